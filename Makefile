@@ -1,0 +1,29 @@
+# The two commands of the README, and a few more for developers.
+# Every target first installs the Debian packages the build needs, if any are missing.
+
+PRESET   ?= default
+BUILD    := build
+PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
+            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool imagemagick x11-utils
+
+.PHONY: all deps configure build test run screenshot bench format clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh $(PACKAGES)
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET)
+
+test: build
+	@ctest --preset $(PRESET)
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD)

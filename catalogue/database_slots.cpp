@@ -1,0 +1,127 @@
+#include "database_slots.h"
+
+#include <sqlite3.h>
+
+#include <map>
+
+namespace kestrine {
+
+namespace {
+
+struct Slot {
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    // Column values exist only while the last step gave a row.
+    bool onRow = false;
+};
+
+constexpr int kBusyTimeoutMs = 20000;
+
+std::map<int, Slot>& Slots() {
+    static std::map<int, Slot> slots;
+    return slots;
+}
+
+std::string& LastError() {
+    static std::string lastError;
+    return lastError;
+}
+
+Slot* FindOpenSlot(int slot) {
+    auto found = Slots().find(slot);
+    return found == Slots().end() ? nullptr : &found->second;
+}
+
+void FinalizeStatement(Slot& open) {
+    sqlite3_finalize(open.statement);
+    open.statement = nullptr;
+    open.onRow = false;
+}
+
+}  // namespace
+
+bool OpenDatabaseSlot(int slot, const std::string& fileName) {
+    CloseDatabaseSlot(slot);
+    LastError().clear();
+    if (fileName.empty()) {
+        return false;
+    }
+    sqlite3* connection = nullptr;
+    // READWRITE alone: a missing file must not be created.
+    const int result =
+        sqlite3_open_v2(fileName.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+    if (result != SQLITE_OK) {
+        // SQLite hands out a handle even when the open fails; it only needs closing.
+        sqlite3_close(connection);
+        return false;
+    }
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    Slots()[slot] = Slot{connection};
+    return true;
+}
+
+bool RunQuery(int slot, const std::string& sql) {
+    Slot* open = FindOpenSlot(slot);
+    if (open == nullptr) {
+        return false;
+    }
+    FinalizeStatement(*open);
+    LastError().clear();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(open->connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        LastError() = sqlite3_errmsg(open->connection);
+        sqlite3_finalize(statement);
+        return false;
+    }
+    open->statement = statement;
+    return true;
+}
+
+bool NextRow(int slot) {
+    Slot* open = FindOpenSlot(slot);
+    if (open == nullptr || open->statement == nullptr) {
+        return false;
+    }
+    open->onRow = sqlite3_step(open->statement) == SQLITE_ROW;
+    return open->onRow;
+}
+
+std::string ColumnText(int slot, int column) {
+    const Slot* open = FindOpenSlot(slot);
+    if (open == nullptr || !open->onRow || column < 0 ||
+        column >= sqlite3_column_count(open->statement)) {
+        return {};
+    }
+    // Text first, then its length: the byte count refers to the converted text.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(open->statement, column));
+    if (text == nullptr) {
+        return {};  // NULL reads as the empty text
+    }
+    return std::string(text, sqlite3_column_bytes(open->statement, column));
+}
+
+std::string LastDatabaseError() {
+    return LastError();
+}
+
+void CloseDatabaseSlot(int slot) {
+    auto found = Slots().find(slot);
+    if (found == Slots().end()) {
+        return;
+    }
+    FinalizeStatement(found->second);
+    sqlite3_close(found->second.connection);
+    Slots().erase(found);
+}
+
+void CloseAllDatabaseSlots() {
+    while (!Slots().empty()) {
+        CloseDatabaseSlot(Slots().begin()->first);
+    }
+}
+
+int OpenDatabaseSlotCount() {
+    return static_cast<int>(Slots().size());
+}
+
+}  // namespace kestrine

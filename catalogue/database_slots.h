@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace kestrine {
+
+// A thin, never-throwing layer over the SQLite C API. Connections live in slots addressed by
+// small integers, each with at most one prepared statement; the layer keeps one last error
+// text. Slots live as long as the program.
+
+inline constexpr int CatalogueSlot = 1;
+
+// Opens fileName (UTF-8) for reading and writing, never creating it, with a busy timeout of
+// 20 seconds. Closes whatever the slot held first. A failed open sets no error text.
+bool OpenDatabaseSlot(int slot, const std::string& fileName);
+
+// Prepares sql as the slot's statement, replacing the previous one. On failure the slot has
+// no statement and LastDatabaseError holds the connection's message.
+bool RunQuery(int slot, const std::string& sql);
+
+// Steps the slot's statement: true exactly when it yields a row.
+bool NextRow(int slot);
+
+// The current row's value at a 0-based column as text, whole even with NUL characters inside.
+// NULL, a column past the end and a slot without a row read as the empty text.
+std::string ColumnText(int slot, int column);
+
+std::string LastDatabaseError();
+
+void CloseDatabaseSlot(int slot);
+void CloseAllDatabaseSlots();
+
+// How many slots hold a connection now.
+int OpenDatabaseSlotCount();
+
+}  // namespace kestrine

@@ -1,0 +1,87 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kestrine::testing {
+
+namespace fs = std::filesystem;
+
+ScopedWorkingFolder::ScopedWorkingFolder() : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "kestrine-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::current_path(path_);
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder() {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void ExecuteOnFile(const fs::path& file, const std::vector<std::string>& statements) {
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &connection), SQLITE_OK);
+    for (const std::string& statement : statements) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(connection, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << statement << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+    sqlite3_close(connection);
+}
+
+void MakeCatalogue(const fs::path& file, const std::vector<std::string>& rowValues) {
+    std::vector<std::string> statements = {
+        "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, "
+        "description, s8080)"};
+    for (const std::string& values : rowValues) {
+        statements.push_back(
+            "insert into z80(mnem, cyc, bytes, flags, opcode, description, "
+            "s8080) values (" +
+            values + ")");
+    }
+    ExecuteOnFile(file, statements);
+}
+
+std::string ReadFileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void RecordingView::ClearCatalogueList() {
+    calls.push_back("clear");
+    rows.clear();
+}
+
+void RecordingView::AppendCatalogueRow(const std::string& rowText) {
+    calls.push_back("append");
+    rows.push_back(rowText);
+}
+
+std::string RecordingView::ReadFilterText(ControlId filter) {
+    calls.push_back("read " + std::to_string(filter));
+    switch (filter) {
+        case MnemonicFilter:
+            return filters.mnem;
+        case OpcodeFilter:
+            return filters.opcode;
+        case Filter8080:
+            return filters.s8080;
+        default:
+            return {};
+    }
+}
+
+void RecordingView::ShowErrorBox(const std::string& title, const std::string& text) {
+    calls.push_back("box " + title + "|" + text);
+}
+
+}  // namespace kestrine::testing
