@@ -4,7 +4,7 @@
 PRESET   ?= default
 BUILD    := build
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool imagemagick x11-utils
+            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libxcb1-dev xvfb xauth xdotool imagemagick x11-utils
 
 .PHONY: all deps configure build test run screenshot bench format clean
 

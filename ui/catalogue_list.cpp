@@ -1,0 +1,151 @@
+#include "catalogue_list.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kestrine {
+
+CatalogueListView::CatalogueListView(EventQueue& events, QWidget* parent)
+    : QTreeView(parent), events_(events), model_(this) {
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    setDragEnabled(true);  // only so that a drag gesture is reported; nothing is dragged
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (SelectedRow() != -1) {
+            reportedNoSelection_ = false;
+        }
+        Report(ControlEventKind::SelectionChanged);
+    });
+}
+
+void CatalogueListView::InsertListColumn(const QString& heading, int width, int position) {
+    const int index = model_.InsertListColumn(heading, position);
+    header()->resizeSection(index, width);
+}
+
+int CatalogueListView::SelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+std::vector<int> CatalogueListView::HorizontalGridLines(int firstRowBottom, int rowHeight,
+                                                        int viewportHeight) {
+    std::vector<int> lines;
+    if (rowHeight <= 0) {
+        return lines;
+    }
+    // The first whole multiple of the pitch at or below the top of the viewport.
+    int y = (firstRowBottom - 1) % rowHeight;
+    if (y < 0) {
+        y += rowHeight;
+    }
+    for (; y < viewportHeight; y += rowHeight) {
+        lines.push_back(y);
+    }
+    return lines;
+}
+
+int CatalogueListView::RowPitch() const {
+    if (model_.rowCount() > 0) {
+        return rowHeight(model_.index(0, 0));
+    }
+    // An empty list is ruled at the height a one-line row would have in the list's font.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QStringLiteral("Xg");
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    return itemDelegate()->sizeHint(option, QModelIndex()).height();
+}
+
+void CatalogueListView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    PaintGridLines();
+}
+
+void CatalogueListView::PaintGridLines() {
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Button), 1));
+    const int pitch = RowPitch();
+    const int firstRowBottom =
+        model_.rowCount() > 0 ? visualRect(model_.index(0, 0)).bottom() + 1 : pitch;
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    for (int y : HorizontalGridLines(firstRowBottom, pitch, height)) {
+        painter.drawLine(0, y, width - 1, y);
+    }
+    const int columns = model_.columnCount();
+    for (int column = 1; column < columns; ++column) {
+        if (columnWidth(column) > 0) {
+            const int x = columnViewportPosition(column) - 1;
+            painter.drawLine(x, 0, x, height - 1);
+        }
+    }
+    if (model_.rowCount() > 0 && columns > 0) {
+        const int x = columnViewportPosition(columns - 1) + columnWidth(columns - 1) - 1;
+        painter.drawLine(x, 0, x, height - 1);
+    }
+}
+
+void CatalogueListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    // The highlight shows only while the list has the keyboard focus; the row stays selected.
+    QStyleOptionViewItem row = option;
+    if (!hasFocus()) {
+        row.state &= ~QStyle::State_Selected;
+    }
+    QTreeView::drawRow(painter, row, index);
+}
+
+void CatalogueListView::ReportClickWithoutSelection() {
+    if (SelectedRow() == -1 && !reportedNoSelection_) {
+        reportedNoSelection_ = true;
+        Report(ControlEventKind::SelectionChanged);
+    }
+}
+
+void CatalogueListView::mouseReleaseEvent(QMouseEvent* event) {
+    const Qt::MouseButton button = event->button();
+    if (button == Qt::LeftButton) {
+        Report(ControlEventKind::LeftClick);  // the release reaches the list's own window
+    }
+    QTreeView::mouseReleaseEvent(event);
+    if (button == Qt::LeftButton) {
+        ReportClickWithoutSelection();
+        if (SelectedRow() != -1) {
+            Report(ControlEventKind::LeftClick);
+        }
+    } else if (button == Qt::RightButton) {
+        ReportClickWithoutSelection();
+        Report(ControlEventKind::RightClick);
+    }
+}
+
+void CatalogueListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        Report(ControlEventKind::LeftDoubleClick);
+    } else if (event->button() == Qt::RightButton) {
+        Report(ControlEventKind::RightDoubleClick);
+    }
+}
+
+void CatalogueListView::startDrag(Qt::DropActions) {
+    Report(ControlEventKind::DragStart);
+}
+
+}  // namespace kestrine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QTreeView>
+
+#include "catalogue_model.h"
+#include "event_queue.h"
+
+namespace kestrine {
+
+// The report list: single full-row selection, fixed row order, headings that do not sort or
+// move, one-pixel grid lines, and the clicks reported the way the event loop expects them.
+class CatalogueListView : public QTreeView {
+public:
+    CatalogueListView(EventQueue& events, QWidget* parent);
+
+    CatalogueModel& Model() { return model_; }
+    // Inserts a column at the position asked for, clamped to the end, with its width.
+    void InsertListColumn(const QString& heading, int width, int position);
+    int SelectedRow() const;
+
+    // The y of each horizontal grid line within a viewport of the given height: one pixel
+    // above the lower edge of every row position, at the pitch of one row.
+    static std::vector<int> HorizontalGridLines(int firstRowBottom, int rowHeight,
+                                                int viewportHeight);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    void Report(ControlEventKind kind) { events_.Append(MakeControlEvent(CatalogueList, kind)); }
+    // Before a click is reported: the first click that finds no row selected reports the
+    // selection change of having none.
+    void ReportClickWithoutSelection();
+    int RowPitch() const;
+    void PaintGridLines();
+
+    EventQueue& events_;
+    CatalogueModel model_;
+    bool reportedNoSelection_ = false;
+};
+
+}  // namespace kestrine

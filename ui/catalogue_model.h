@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "catalogue/opcode_row.h"
+
+namespace kestrine {
+
+// The rows of the opcode list. Every cell's UTF-8 text lives in one buffer; a cell becomes a
+// QString only when the view asks for it, which it does for the visible rows alone.
+class CatalogueModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Inserts a heading at `position`; a position past the last column appends at the end.
+    // Returns the index the column got.
+    int InsertListColumn(const QString& heading, int position);
+
+    void Clear();
+    // Adds one row after the last, cell k from field k of the cut row text; fields past the
+    // last column are dropped, columns without a field stay empty.
+    void AppendRowText(const std::string& rowText);
+    // The whole texts of cells 0 to 6; a row past the last reads as seven empty texts.
+    OpcodeRow ReadRow(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::string_view Cell(int row, int column) const;
+
+    QStringList headings_;
+    std::string cellText_;
+    // The end of each cell in cellText_, kOpcodeRowFieldCount a row; a cell starts where the
+    // one before it ends.
+    std::vector<std::size_t> cellEnds_;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+
+#include "window_event.h"
+
+namespace kestrine {
+
+// First in, first out. The window's handlers only append; the loop takes one at a time.
+// While the program itself changes a control, whatever that control raises is discarded.
+class EventQueue {
+public:
+    void Append(const WindowEvent& event);
+    std::optional<WindowEvent> TakeOldest();
+    void Clear() { events_.clear(); }
+    bool IsEmpty() const { return events_.empty(); }
+
+    // Discards appended events for as long as it lives; scopes may nest.
+    class DiscardScope {
+    public:
+        explicit DiscardScope(EventQueue& queue) : queue_(queue) { ++queue_.discardDepth_; }
+        ~DiscardScope() { --queue_.discardDepth_; }
+        DiscardScope(const DiscardScope&) = delete;
+        DiscardScope& operator=(const DiscardScope&) = delete;
+
+    private:
+        EventQueue& queue_;
+    };
+
+private:
+    std::deque<WindowEvent> events_;
+    int discardDepth_ = 0;
+};
+
+}  // namespace kestrine

@@ -1,0 +1,313 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QValidator>
+
+#include "catalogue_list.h"
+
+namespace kestrine {
+
+namespace {
+
+constexpr int kFilterWidth = 100;
+constexpr int kFilterRowY = 400;
+constexpr int kRowHeight = 20;
+
+// Turns every letter typed or pasted into the field into a capital.
+class CapitalsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+const char* ControlName(ControlId id) {
+    static constexpr const char* kNames[kControlCount] = {
+        "CatalogueList", "MnemonicFilter", "OpcodeFilter", "DetailField",
+        "Filter8080",    "LegendLabel",    "ResetButton"};
+    return kNames[id];
+}
+
+// Creation order, which is also the order of the keyboard focus.
+constexpr ControlId kCreationOrder[kControlCount] = {
+    CatalogueList, MnemonicFilter, OpcodeFilter, Filter8080, DetailField, LegendLabel, ResetButton};
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+    setWindowTitle(QStringLiteral("Kestrine 0.9"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowIcon(QIcon(QStringLiteral(":/kestrine/kestrine.xpm")));
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+    // The window itself holds the focus until the user picks a control: Qt would otherwise
+    // hand it to the first control when the window is activated.
+    setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+}
+
+void MainWindow::CreateControls() {
+    CreateCatalogueList();
+    CreateFilterField(MnemonicFilter, 0);
+    CreateFilterField(OpcodeFilter, kFilterWidth + 20);
+    CreateFilterField(Filter8080, 2 * (kFilterWidth + 20));
+    CreateDetailField();
+    CreateLegend();
+    CreateResetButton();
+    SetToolTips();
+}
+
+void MainWindow::Adopt(ControlId id, QWidget* control, int x, int y, int width, int height) {
+    control->setObjectName(QString::fromLatin1(ControlName(id)));
+    control->setGeometry(x, y, width, height);
+    control->show();
+    controls_[id] = control;
+}
+
+void MainWindow::CreateCatalogueList() {
+    auto* list = new CatalogueListView(events_, this);
+    list->InsertListColumn(QStringLiteral("Mnem"), 100, 0);
+    Adopt(CatalogueList, list, 0, 0, kClientWidth, kFilterRowY);
+    struct Column {
+        const char* heading;
+        int width;
+        int position;
+    };
+    // "8080" asks for position 8 and lands at the end, as column 6.
+    static constexpr Column kColumns[] = {{"cyc", 80, 1},         {"bytes", 80, 2},
+                                          {"flags", 80, 3},       {"op-code", 100, 4},
+                                          {"description", 80, 5}, {"8080", 90, 8}};
+    for (const Column& column : kColumns) {
+        list->InsertListColumn(QString::fromLatin1(column.heading), column.width, column.position);
+    }
+}
+
+QLineEdit* MainWindow::CreateFilterField(ControlId id, int x) {
+    auto* field = new QLineEdit(this);
+    field->setValidator(new CapitalsValidator(field));
+    Adopt(id, field, x, kFilterRowY, kFilterWidth, kRowHeight);
+    connect(field, &QLineEdit::textEdited, this, [this, id] {
+        events_.Append(MakeControlEvent(id, ControlEventKind::OtherKind));  // about to change
+        events_.Append(MakeControlEvent(id, ControlEventKind::TextChanged));
+    });
+    return field;
+}
+
+void MainWindow::CreateDetailField() {
+    auto* detail = new QPlainTextEdit(this);
+    detail->setTabChangesFocus(true);
+    detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    detail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Adopt(DetailField, detail, 0, kFilterRowY + kRowHeight, kClientWidth, 60);
+    connect(detail, &QPlainTextEdit::textChanged, this, [this] {
+        events_.Append(MakeControlEvent(DetailField, ControlEventKind::TextChanged));
+    });
+}
+
+void MainWindow::CreateLegend() {
+    auto* legend = new QLabel(QStringLiteral(" *Z80 only, /illegal Z80 +HD64180"), this);
+    legend->setTextFormat(Qt::PlainText);
+    legend->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    legend->setFocusPolicy(Qt::NoFocus);
+    Adopt(LegendLabel, legend, 360, kFilterRowY, 280, kRowHeight);
+    QPalette magenta = legend->palette();
+    magenta.setColor(QPalette::WindowText, QColor(255, 0, 255));
+    legend->setPalette(magenta);
+}
+
+void MainWindow::CreateResetButton() {
+    auto* button = new QPushButton(QStringLiteral("x"), this);
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    Adopt(ResetButton, button, 3 * kFilterWidth + 40, kFilterRowY, kRowHeight, kRowHeight);
+    connect(button, &QPushButton::clicked, this,
+            [this] { events_.Append(MakeControlEvent(ResetButton, ControlEventKind::Pressed)); });
+}
+
+void MainWindow::SetToolTips() {
+    static constexpr std::pair<ControlId, const char*> kTips[] = {
+        {MnemonicFilter, "Filter for seek mnemonics"},
+        {OpcodeFilter, "Filter for op-code"},
+        {Filter8080, "Filter for 8080"},
+        {ResetButton, "Reset Filter"},
+        {DetailField, "info"}};
+    for (const auto& [control, tip] : kTips) {
+        if (QWidget* widget = Control(control)) {
+            widget->setToolTip(QString::fromLatin1(tip));
+        }
+    }
+}
+
+QWidget* MainWindow::Control(ControlId control) const {
+    return control >= 0 && control < kControlCount ? controls_[control] : nullptr;
+}
+
+CatalogueListView* MainWindow::List() const {
+    return static_cast<CatalogueListView*>(controls_[CatalogueList]);
+}
+
+void MainWindow::ClearCatalogueList() {
+    if (List() != nullptr) {
+        List()->Model().Clear();
+    }
+}
+
+void MainWindow::AppendCatalogueRow(const std::string& rowText) {
+    if (List() != nullptr) {
+        EventQueue::DiscardScope discard(events_);
+        List()->Model().AppendRowText(rowText);
+    }
+}
+
+std::string MainWindow::ReadFilterText(ControlId filter) {
+    if (auto* field = qobject_cast<QLineEdit*>(Control(filter))) {
+        return field->text().toStdString();
+    }
+    return {};
+}
+
+void MainWindow::ShowErrorBox(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok,
+                    isActiveWindow() ? this : nullptr);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+WindowEvent MainWindow::WaitForEvent() {
+    if (std::optional<WindowEvent> oldest = events_.TakeOldest()) {
+        return *oldest;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return {};
+}
+
+void MainWindow::SetControlText(ControlId control, const std::string& text) {
+    QWidget* widget = Control(control);
+    if (widget == nullptr) {
+        return;
+    }
+    EventQueue::DiscardScope discard(events_);
+    const QSignalBlocker blocker(widget);
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        field->setText(FromUtf8(text));
+    } else if (auto* detail = qobject_cast<QPlainTextEdit*>(widget)) {
+        // The field breaks lines at a line feed alone.
+        detail->setPlainText(FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(FromUtf8(text));
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        button->setText(FromUtf8(text));
+    }
+}
+
+int MainWindow::SelectedCatalogueRow() {
+    return List() != nullptr ? List()->SelectedRow() : -1;
+}
+
+OpcodeRow MainWindow::ReadCatalogueRow(int row) {
+    return List() != nullptr ? List()->Model().ReadRow(row) : OpcodeRow{};
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The loop decides; the window stays until the program shuts down.
+    event->ignore();
+    events_.Append({WindowEventType::CloseRequest});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            TrackEscapeKey(event);
+            return MoveFocusOnTab(event);
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            ReportFocusChange(watched, event->type());
+            return false;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::TrackEscapeKey(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) {
+        return;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        escapeKey_.KeyPressed();
+    } else {
+        escapeKey_.KeyReleased();
+    }
+}
+
+bool MainWindow::MoveFocusOnTab(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool forward = key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
+    const bool backward = key->key() == Qt::Key_Backtab && modifiers == Qt::ShiftModifier;
+    if (!forward && !backward) {
+        return false;
+    }
+    std::vector<QWidget*> stops;
+    int current = -1;
+    for (ControlId id : kCreationOrder) {
+        QWidget* control = Control(id);
+        if (control != nullptr && control->isEnabled() && control->isVisible() &&
+            (control->focusPolicy() & Qt::TabFocus)) {
+            if (control->hasFocus()) {
+                current = static_cast<int>(stops.size());
+            }
+            stops.push_back(control);
+        }
+    }
+    if (stops.empty()) {
+        return true;
+    }
+    const int count = static_cast<int>(stops.size());
+    const int next =
+        current == -1 ? (forward ? 0 : count - 1) : (current + (forward ? 1 : count - 1)) % count;
+    stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;  // Tab never reaches the focused control
+}
+
+void MainWindow::ReportFocusChange(QObject* watched, QEvent::Type type) {
+    for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080, DetailField}) {
+        if (watched == Control(id)) {
+            events_.Append(MakeControlEvent(id, type == QEvent::FocusIn
+                                                    ? ControlEventKind::FocusGained
+                                                    : ControlEventKind::FocusLost));
+        }
+    }
+}
+
+}  // namespace kestrine
