@@ -17,6 +17,8 @@ public:
     // Inserts a column at the position asked for, clamped to the end, with its width.
     void InsertListColumn(const QString& heading, int width, int position);
     int SelectedRow() const;
+    // The height of one row; in an empty list, the height a one-line row would have.
+    int RowPitch() const;
 
     // The y of each horizontal grid line within a viewport of the given height: one pixel
     // above the lower edge of every row position, at the pitch of one row.
@@ -36,7 +38,6 @@ private:
     // Before a click is reported: the first click that finds no row selected reports the
     // selection change of having none.
     void ReportClickWithoutSelection();
-    int RowPitch() const;
     void PaintGridLines();
 
     EventQueue& events_;

@@ -1,10 +1,10 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace kestrine::testing {
@@ -24,19 +24,23 @@ ScopedWorkingFolder::~ScopedWorkingFolder() {
     fs::remove_all(path_, ignored);
 }
 
-void ExecuteOnFile(const fs::path& file, const std::vector<std::string>& statements) {
+bool ExecuteOnFile(const fs::path& file, const std::vector<std::string>& statements) {
     sqlite3* connection = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &connection), SQLITE_OK);
+    bool succeeded = sqlite3_open(file.c_str(), &connection) == SQLITE_OK;
     for (const std::string& statement : statements) {
         char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(connection, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-            << statement << ": " << (error ? error : "");
+        if (succeeded &&
+            sqlite3_exec(connection, statement.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::cerr << file << ": " << statement << ": " << (error ? error : "") << '\n';
+            succeeded = false;
+        }
         sqlite3_free(error);
     }
     sqlite3_close(connection);
+    return succeeded;
 }
 
-void MakeCatalogue(const fs::path& file, const std::vector<std::string>& rowValues) {
+bool MakeCatalogue(const fs::path& file, const std::vector<std::string>& rowValues) {
     std::vector<std::string> statements = {
         "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, "
         "description, s8080)"};
@@ -46,7 +50,7 @@ void MakeCatalogue(const fs::path& file, const std::vector<std::string>& rowValu
             "s8080) values (" +
             values + ")");
     }
-    ExecuteOnFile(file, statements);
+    return ExecuteOnFile(file, statements);
 }
 
 std::string ReadFileBytes(const fs::path& file) {

@@ -24,12 +24,13 @@ private:
     std::filesystem::path previous_;
 };
 
-// Runs each statement on a database file, creating it. Fails the test on an error.
-void ExecuteOnFile(const std::filesystem::path& file, const std::vector<std::string>& statements);
+// Runs each statement on a database file, creating it; false, with the reason on stderr,
+// when one fails.
+bool ExecuteOnFile(const std::filesystem::path& file, const std::vector<std::string>& statements);
 
 // z80(id, mnem, cyc, bytes, flags, opcode, description, s8080) with the given rows, each row
 // seven SQL literals after the id.
-void MakeCatalogue(const std::filesystem::path& file, const std::vector<std::string>& rowValues);
+bool MakeCatalogue(const std::filesystem::path& file, const std::vector<std::string>& rowValues);
 
 std::string ReadFileBytes(const std::filesystem::path& file);
 

@@ -1,0 +1,373 @@
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include "catalogue/database_slots.h"
+#include "catalogue/refresh_catalogue.h"
+#include "test_support.h"
+#include "ui/catalogue_list.h"
+#include "ui/main_window.h"
+
+using namespace kestrine;
+using Kind = ControlEventKind;
+
+Q_DECLARE_METATYPE(kestrine::ControlId)
+
+namespace {
+
+std::vector<WindowEvent> TakeAll(EventQueue& queue) {
+    std::vector<WindowEvent> events;
+    while (auto event = queue.TakeOldest()) {
+        events.push_back(*event);
+    }
+    return events;
+}
+
+int CountOf(const std::vector<WindowEvent>& events, ControlId control, Kind kind) {
+    return static_cast<int>(
+        std::count(events.begin(), events.end(), MakeControlEvent(control, kind)));
+}
+
+const std::string kRowLdAB = "LD A,B\n4\n1\n------\n78\nA = B\nMOV A,B\n";
+const std::string kRowLdAC = "LD A,C\n4\n1\n------\n79\nA = C\nMOV A,C\n";
+const std::string kRowNop = "NOP\n4\n1\n------\n00\nnothing\nNOP\n";
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> window_;
+
+    QLineEdit* Field(ControlId id) { return qobject_cast<QLineEdit*>(window_->Control(id)); }
+    QPlainTextEdit* Detail() {
+        return qobject_cast<QPlainTextEdit*>(window_->Control(DetailField));
+    }
+    CatalogueListView* List() { return window_->List(); }
+    void FillList() {
+        for (const std::string& row : {kRowLdAB, kRowLdAC, kRowNop}) {
+            window_->AppendCatalogueRow(row);
+        }
+    }
+    QPoint RowCentre(int row) {
+        return List()->visualRect(List()->model()->index(row, 1)).center();
+    }
+
+private slots:
+    void init() {
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        window_->activateWindow();
+        window_->CreateControls();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->Events().Clear();
+    }
+    void cleanup() { window_.reset(); }
+
+    void windowIsFixedAt640By480() {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Kestrine 0.9"));
+        QCOMPARE(window_->size(), QSize(640, 480));
+        QCOMPARE(window_->minimumSize(), QSize(640, 480));
+        QCOMPARE(window_->maximumSize(), QSize(640, 480));
+        const Qt::WindowFlags flags = window_->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window_->windowIcon().availableSizes().value(0), QSize(32, 32));
+    }
+
+    void controlPlaces_data() {
+        QTest::addColumn<ControlId>("control");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("list") << CatalogueList << QRect(0, 0, 640, 400) << QString();
+        QTest::newRow("mnemonic") << MnemonicFilter << QRect(0, 400, 100, 20)
+                                  << "Filter for seek mnemonics";
+        QTest::newRow("opcode") << OpcodeFilter << QRect(120, 400, 100, 20) << "Filter for op-code";
+        QTest::newRow("8080") << Filter8080 << QRect(240, 400, 100, 20) << "Filter for 8080";
+        QTest::newRow("detail") << DetailField << QRect(0, 420, 640, 60) << "info";
+        QTest::newRow("legend") << LegendLabel << QRect(360, 400, 280, 20) << QString();
+        QTest::newRow("reset") << ResetButton << QRect(340, 400, 20, 20) << "Reset Filter";
+    }
+    void controlPlaces() {
+        QFETCH(ControlId, control);
+        QFETCH(QRect, place);
+        QFETCH(QString, toolTip);
+        QWidget* widget = window_->Control(control);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->parentWidget(), window_.get());
+        QCOMPARE(widget->geometry(), place);
+        QVERIFY(widget->isVisible());
+        QCOMPARE(widget->toolTip(), toolTip);
+    }
+
+    void initialTexts() {
+        auto* legend = qobject_cast<QLabel*>(window_->Control(LegendLabel));
+        QCOMPARE(legend->text(), QStringLiteral(" *Z80 only, /illegal Z80 +HD64180"));
+        QCOMPARE(legend->textFormat(), Qt::PlainText);
+        QCOMPARE(qobject_cast<QPushButton*>(window_->Control(ResetButton))->text(), "x");
+        for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080}) {
+            QCOMPARE(Field(id)->text(), QString());
+        }
+        QCOMPARE(Detail()->toPlainText(), QString());
+        QCOMPARE(Detail()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void columnsInOrderWith8080Last() {
+        const QStringList headings = {"Mnem",    "cyc",         "bytes", "flags",
+                                      "op-code", "description", "8080"};
+        const QList<int> widths = {100, 80, 80, 80, 100, 80, 90};
+        QCOMPARE(List()->model()->columnCount(), 7);
+        for (int column = 0; column < 7; ++column) {
+            QCOMPARE(List()->model()->headerData(column, Qt::Horizontal).toString(),
+                     headings[column]);
+            QCOMPARE(List()->columnWidth(column), widths[column]);
+        }
+        QVERIFY(!List()->header()->sectionsClickable());
+        QVERIFY(!List()->header()->sectionsMovable());
+        QCOMPARE(List()->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(List()->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    void rowTextsAreCutIntoCells_data() {
+        QTest::addColumn<QString>("rowText");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("seven fields")
+            << QString::fromStdString(kRowLdAB)
+            << QStringList{"LD A,B", "4", "1", "------", "78", "A = B", "MOV A,B"};
+        QTest::newRow("nine fields keep the first seven")
+            << "1\n2\n3\n4\n5\n6\n7\n8\n9\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+        QTest::newRow("three fields, one empty") << "A\n\nC\n"
+                                                 << QStringList{"A", "", "C", "", "", "", ""};
+        QTest::newRow("no line feed fills cell 0")
+            << "LD" << QStringList{"LD", "", "", "", "", "", ""};
+        QTest::newRow("empty text, empty cells") << "" << QStringList(7, QString());
+    }
+    void rowTextsAreCutIntoCells() {
+        QFETCH(QString, rowText);
+        QFETCH(QStringList, cells);
+        window_->AppendCatalogueRow(rowText.toStdString());
+        const OpcodeRow read = window_->ReadCatalogueRow(0);
+        for (int column = 0; column < 7; ++column) {
+            QCOMPARE(QString::fromStdString(RowField(read, column)), cells[column]);
+            QCOMPARE(List()->model()->index(0, column).data().toString(), cells[column]);
+        }
+        QCOMPARE(window_->ReadCatalogueRow(1), OpcodeRow{});
+        QCOMPARE(window_->ReadCatalogueRow(-1), OpcodeRow{});
+    }
+
+    void longCellIsCutOnScreenButReadBackWhole() {
+        const std::string description(5000, 'w');
+        window_->AppendCatalogueRow("NOP\n4\n1\n------\n00\n" + description + "\nNOP\n");
+        QCOMPARE(window_->ReadCatalogueRow(0).description, description);
+        const QModelIndex cell = List()->model()->index(0, 5);
+        QVERIFY(List()->visualRect(cell).width() < 100);
+        QCOMPARE(List()->textElideMode(), Qt::ElideRight);
+    }
+
+    void typedLettersBecomeCapitals() {
+        QTest::keyClicks(Field(MnemonicFilter), "ld");
+        QCOMPARE(Field(MnemonicFilter)->text(), QStringLiteral("LD"));
+        QCOMPARE(window_->ReadFilterText(MnemonicFilter), "LD");
+        const auto events = TakeAll(window_->Events());
+        QCOMPARE(CountOf(events, MnemonicFilter, Kind::TextChanged), 2);
+
+        Field(OpcodeFilter)->insert(QStringLiteral("dd cb"));  // as a paste does
+        QCOMPARE(window_->ReadFilterText(OpcodeFilter), "DD CB");
+        Field(Filter8080)->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("mov a,"));
+        Field(Filter8080)->paste();
+        QCOMPARE(window_->ReadFilterText(Filter8080), "MOV A,");
+    }
+
+    void programChangesRaiseNoEvents() {
+        QTest::keyClicks(Field(MnemonicFilter), "l");
+        List()->setFocus();
+        FillList();
+        List()->selectionModel()->select(
+            List()->model()->index(1, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window_->Events().Clear();
+        for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080, DetailField}) {
+            window_->SetControlText(id, "LD");
+            window_->SetControlText(id, "LD");
+            window_->SetControlText(id, "");
+        }
+        window_->AppendCatalogueRow(kRowNop);
+        QCoreApplication::processEvents();
+        QCOMPARE(TakeAll(window_->Events()), std::vector<WindowEvent>{});
+        QCOMPARE(window_->SelectedCatalogueRow(), 1);
+    }
+
+    void detailFieldBreaksLinesAndTakesTyping() {
+        window_->SetControlText(DetailField, "first\r\nsecond");
+        QCOMPARE(Detail()->document()->blockCount(), 2);
+        QCOMPARE(Detail()->toPlainText(), QStringLiteral("first\nsecond"));
+        QTest::keyClicks(Detail(), "x");
+        QCOMPARE(CountOf(TakeAll(window_->Events()), DetailField, Kind::TextChanged), 1);
+    }
+
+    void clearingEmptiesTheSelectionButNotTheDetail() {
+        FillList();
+        window_->SetControlText(DetailField, "shown before");
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(2));
+        QCOMPARE(window_->SelectedCatalogueRow(), 2);
+        window_->ClearCatalogueList();
+        QCOMPARE(window_->SelectedCatalogueRow(), -1);
+        QCOMPARE(window_->ReadCatalogueRow(0), OpcodeRow{});
+        QCOMPARE(Detail()->toPlainText(), QStringLiteral("shown before"));
+    }
+
+    void clickOnARowSelectsItAndReportsLeftClick() {
+        FillList();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(1));
+        QCOMPARE(window_->SelectedCatalogueRow(), 1);
+        const auto events = TakeAll(window_->Events());
+        QVERIFY(CountOf(events, CatalogueList, Kind::LeftClick) >= 1);
+        QCOMPARE(CountOf(events, CatalogueList, Kind::SelectionChanged), 1);
+        QCOMPARE(events.back(), MakeControlEvent(CatalogueList, Kind::LeftClick));
+    }
+
+    void clicksBesideTheRowsFollowTheClickRules() {
+        FillList();
+        const QPoint below(300, 300);
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, below);
+        auto events = TakeAll(window_->Events());
+        QCOMPARE(events, (std::vector<WindowEvent>{
+                             MakeControlEvent(CatalogueList, Kind::LeftClick),
+                             MakeControlEvent(CatalogueList, Kind::SelectionChanged)}));
+        QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, below);
+        events = TakeAll(window_->Events());
+        QCOMPARE(events,
+                 (std::vector<WindowEvent>{MakeControlEvent(
+                     CatalogueList,
+                     Kind::RightClick)}));  // the missing selection was reported once already
+    }
+
+    void arrowKeysChangeTheSelectionWithoutClicks() {
+        FillList();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(0));
+        window_->Events().Clear();
+        QTest::keyClick(List(), Qt::Key_Down);
+        QTest::keyClick(List(), Qt::Key_Down);
+        QCOMPARE(window_->SelectedCatalogueRow(), 2);
+        const auto events = TakeAll(window_->Events());
+        QCOMPARE(CountOf(events, CatalogueList, Kind::LeftClick), 0);
+        QCOMPARE(CountOf(events, CatalogueList, Kind::SelectionChanged), 2);
+    }
+
+    void spaceOnTheButtonPressesItOnce() {
+        auto* button = window_->Control(ResetButton);
+        button->setFocus();
+        QCOMPARE(TakeAll(window_->Events()), std::vector<WindowEvent>{});
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(TakeAll(window_->Events()),
+                 std::vector<WindowEvent>{MakeControlEvent(ResetButton, Kind::Pressed)});
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(TakeAll(window_->Events()),
+                 std::vector<WindowEvent>{MakeControlEvent(ResetButton, Kind::Pressed)});
+    }
+
+    void filterFocusIsReported() {
+        Field(OpcodeFilter)->setFocus();
+        Field(Filter8080)->setFocus();
+        QCOMPARE(TakeAll(window_->Events()),
+                 (std::vector<WindowEvent>{MakeControlEvent(OpcodeFilter, Kind::FocusGained),
+                                           MakeControlEvent(OpcodeFilter, Kind::FocusLost),
+                                           MakeControlEvent(Filter8080, Kind::FocusGained)}));
+    }
+
+    void closeIsQueuedAndTheWindowStays() {
+        QVERIFY(!window_->close());
+        QVERIFY(window_->isVisible());
+        QCOMPARE(TakeAll(window_->Events()),
+                 std::vector<WindowEvent>{WindowEvent{WindowEventType::CloseRequest}});
+    }
+
+    void legendIsMagentaOnTheWindowBackground() {
+        const QImage image = window_->grab().toImage();
+        const QColor background = window_->palette().color(QPalette::Button);
+        QCOMPARE(image.pixelColor(362, 401), background);  // the leading blank
+        int magenta = 0;
+        for (int x = 360; x < 640; ++x) {
+            for (int y = 400; y < 420; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel == QColor(255, 0, 255)) {
+                    ++magenta;
+                } else if (pixel.red() != pixel.blue()) {
+                    QFAIL(qPrintable(QString("stray colour at %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(magenta > 50);
+        QCOMPARE(image.pixelColor(110, 410), background);  // the gaps of the filter row
+        QCOMPARE(image.pixelColor(230, 410), background);
+    }
+
+    void gridLinesRuleRowsAndTheEmptySpaceBelow() {
+        FillList();
+        List()->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage image = List()->viewport()->grab().toImage();
+        const QColor line = window_->palette().color(QPalette::Button);
+        const int pitch = List()->RowPitch();
+        const int firstBottom = List()->visualRect(List()->model()->index(0, 0)).bottom() + 1;
+        const std::vector<int> lines =
+            CatalogueListView::HorizontalGridLines(firstBottom, pitch, image.height());
+        QVERIFY(lines.size() > 10);  // well past the three rows
+        QCOMPARE(lines[1] - lines[0], pitch);
+        const int x = List()->columnViewportPosition(6) + 40;  // an empty part of "8080"
+        for (int y = 0; y < image.height(); ++y) {
+            const bool onLine = std::find(lines.begin(), lines.end(), y) != lines.end();
+            if (y >= 3 * pitch) {  // below the rows: only grid lines are drawn
+                QCOMPARE(image.pixelColor(x, y) == line, onLine);
+            }
+        }
+        for (int column = 1; column < 7; ++column) {
+            const int columnX = List()->columnViewportPosition(column) - 1;
+            QCOMPARE(image.pixelColor(columnX, image.height() - 2), line);
+        }
+        const int rightEdge = List()->columnViewportPosition(6) + List()->columnWidth(6) - 1;
+        QCOMPARE(image.pixelColor(rightEdge, image.height() - 2), line);
+    }
+
+    void horizontalGridLinesFollowTheFirstRow() {
+        using Lines = std::vector<int>;
+        QCOMPARE(CatalogueListView::HorizontalGridLines(20, 20, 70), (Lines{19, 39, 59}));
+        QCOMPARE(CatalogueListView::HorizontalGridLines(-35, 20, 50), (Lines{4, 24, 44}));
+        QCOMPARE(CatalogueListView::HorizontalGridLines(20, 0, 70), Lines{});
+    }
+
+    void errorBoxShowsTitleTextAndOneButton() {
+        QString title, text;
+        int buttons = 0;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            buttons = box->buttons().size();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        window_->ShowErrorBox("Error", "Can't execute the query: ");
+        QCOMPARE(title, QStringLiteral("Error"));
+        QCOMPARE(text, QStringLiteral("Can't execute the query: "));
+        QCOMPARE(buttons, 1);
+        QCOMPARE(icon, QMessageBox::NoIcon);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
