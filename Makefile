@@ -4,9 +4,10 @@
 PRESET   ?= default
 BUILD    := build
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libxcb1-dev xvfb xauth xdotool imagemagick x11-utils
+            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libxcb1-dev \
+            xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
 
-.PHONY: all deps configure build test run screenshot bench format clean
+.PHONY: all deps configure build test run screenshot format clean
 
 all: build
 
@@ -21,6 +22,12 @@ build: configure
 
 test: build
 	@ctest --preset $(PRESET)
+
+run: build
+	@scripts/run.sh $(BUILD)
+
+screenshot: build
+	@scripts/screenshot.sh $(BUILD) docs/screenshot.png
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
