@@ -206,6 +206,48 @@ TEST(CatalogueFile, MarkersAgreeWithTheData) {
     }
 }
 
+// The facts that published tables most often get wrong, as the manuals and the measurements on
+// the chip give them; a hand edit of the source must not bring the usual mistakes back.
+struct Trap {
+    const char* opcode;
+    const char* mnem;
+    const char* cyc;
+    const char* flags;
+    const char* why;
+};
+
+TEST(CatalogueFile, KeepsTheUsualTrapsRight) {
+    const Trap traps[] = {
+        {"F5", "PUSH AF", "11", "------", "PUSH AF is F5, and pushing changes no flag"},
+        {"F1", "POP AF", "10", "******", "POP AF is F1, and it replaces every flag"},
+        {"04", "INC B", "4", "-0V***", "INC keeps the carry; P/V is overflow"},
+        {"35", "DEC (HL)", "11", "-1V***", "DEC keeps the carry; P/V is overflow"},
+        {"03", "INC BC", "6", "------", "16-bit INC changes no flag"},
+        {"ED 57", "LD A,I*", "9", "-0I0**", "P/V receives IFF2"},
+        {"ED 5F", "LD A,R*", "9", "-0I0**", "P/V receives IFF2"},
+        {"ED 78", "IN A,(C)*", "12", "-0P0**", "IN r,(C): parity, carry kept"},
+        {"DB n", "IN A,(n)", "11", "------", "IN A,(n) changes no flag"},
+        {"ED 70", "IN F,(C)/", "12", "-0P0**", "IN F,(C) sets the flags only"},
+        {"ED 71", "OUT (C),0/", "12", "------", "OUT (C),0 changes no flag"},
+        {"ED A2", "INI*", "16", "**P***", "block input changes C and N after all"},
+        {"ED AB", "OUTD*", "16", "**P***", "block output changes C and N after all"},
+        {"ED B3", "OTIR*", "21/16", "**P*10", "a repeat ends with B = 0"},
+        {"ED B0", "LDIR*", "21/16", "-000--", "LDIR ends with BC = 0"},
+        {"E2 n n", "JP PO,nn", "10", "------", "PO is parity odd"},
+        {"DD CB d 46", "BIT 0,(IX+d)*", "20", "-0*1**", "the displacement precedes the opcode"},
+        {"ED 93", "OTIMR+", "16/14", "0*1010", "HD64180 T-states, repeat/last"},
+    };
+    for (const Trap& trap : traps) {
+        SCOPED_TRACE(std::string("opcode ") + trap.opcode + ": " + trap.why);
+        const auto row = std::find_if(AllRows().begin(), AllRows().end(), [&](const Row& r) {
+            return r.opcode == trap.opcode && r.mnem == trap.mnem;
+        });
+        ASSERT_NE(row, AllRows().end()) << "no row " << trap.mnem;
+        EXPECT_EQ(row->cyc, trap.cyc) << "cyc";
+        EXPECT_EQ(row->flags, trap.flags) << "flags";
+    }
+}
+
 // Every opcode of a table that the decoder calls an instruction has its row, and no row
 // holds an opcode that the decoder calls nothing.
 struct Table {
