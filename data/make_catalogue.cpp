@@ -1,0 +1,319 @@
+// make_catalogue SOURCE OUTPUT: turns the catalogue's text source (data/z80.tsv) into the SQLite
+// file the program reads. A malformed source line stops the tool with "file:line: reason" and
+// nothing is written; a good source replaces OUTPUT in one rename, so a reader never meets a
+// half-written catalogue.
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kHeader = "mnem\tcyc\tbytes\tflags\topcode\tdescription\ts8080";
+constexpr std::string_view kMarkers = "*/+";
+constexpr std::string_view kFlagAlphabet = "-01*VPI?";
+
+struct Row {
+    std::string mnem;
+    std::string cyc;
+    int bytes = 0;
+    std::string flags;
+    std::string opcode;
+    std::string description;
+    std::optional<std::string> s8080;  // an empty field: the 8080 has no such instruction
+    int line = 0;
+};
+
+std::vector<std::string> SplitAt(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.emplace_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+bool IsUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+bool IsCount(std::string_view text) {
+    return !text.empty() && text.size() <= 3 && text.front() != '0' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view WithoutMarker(std::string_view mnem) {
+    if (!mnem.empty() && kMarkers.find(mnem.back()) != std::string_view::npos) {
+        mnem.remove_suffix(1);
+    }
+    return mnem;
+}
+
+bool IsHd64180(const Row& row) {
+    return row.mnem.back() == '+';
+}
+
+// The reason why a mnemonic is malformed, or the empty text.
+std::string CheckMnemonic(std::string_view mnem) {
+    if (mnem.empty()) {
+        return "empty mnemonic";
+    }
+    for (char c : mnem) {
+        if (c < ' ' || c > '~') {
+            return "mnemonic holds a character outside printable ASCII";
+        }
+    }
+    const std::string_view bare = WithoutMarker(mnem);
+    if (bare.empty() || bare.front() == ' ' || bare.back() == ' ') {
+        return "mnemonic begins or ends with a blank";
+    }
+    if (kMarkers.find(bare.back()) != std::string_view::npos) {
+        return "mnemonic ends with two markers";
+    }
+    if (bare.find("  ") != std::string_view::npos || bare.find(", ") != std::string_view::npos) {
+        return "mnemonic has a doubled blank or a blank after a comma";
+    }
+    return {};
+}
+
+// Taken/not-taken and repeat/last are written N/M.
+bool IsCycles(std::string_view cyc) {
+    const std::vector<std::string> parts = SplitAt(cyc, '/');
+    return parts.size() <= 2 &&
+           std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return IsCount(p); });
+}
+
+bool IsFlags(std::string_view flags) {
+    return flags.size() == 6 && std::all_of(flags.begin(), flags.end(), [](char c) {
+               return kFlagAlphabet.find(c) != std::string_view::npos;
+           });
+}
+
+// Opcode bytes in upper-case hex, operand bytes as n, d or e, one blank between tokens.
+std::string CheckOpcode(std::string_view opcode, int bytes) {
+    const std::vector<std::string> tokens = SplitAt(opcode, ' ');
+    for (const std::string& token : tokens) {
+        const bool hex = token.size() == 2 && IsUpperHex(token[0]) && IsUpperHex(token[1]);
+        const bool placeholder = token == "n" || token == "d" || token == "e";
+        if (!hex && !placeholder) {
+            return "opcode token '" + token + "' is neither two upper-case hex digits nor n, d, e";
+        }
+    }
+    if (tokens.front().size() != 2) {
+        return "opcode does not begin with an opcode byte";
+    }
+    if (static_cast<int>(tokens.size()) != bytes) {
+        return "opcode has " + std::to_string(tokens.size()) + " bytes, the bytes field says " +
+               std::to_string(bytes);
+    }
+    return {};
+}
+
+// The reason why a data line is malformed, or the empty text; fills `row` when it is not.
+std::string ParseRow(std::string_view line, Row& row) {
+    const std::vector<std::string> fields = SplitAt(line, '\t');
+    if (fields.size() != 7) {
+        return "expected 7 tab-separated fields, found " + std::to_string(fields.size());
+    }
+    for (const std::string& field : fields) {
+        if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) {
+            return "field '" + field + "' begins or ends with a blank";
+        }
+    }
+    row.mnem = fields[0];
+    if (std::string reason = CheckMnemonic(row.mnem); !reason.empty()) {
+        return reason;
+    }
+    row.cyc = fields[1];
+    if (!IsCycles(row.cyc)) {
+        return "cycles '" + row.cyc + "' are not N or N/M";
+    }
+    if (fields[2].size() != 1 || fields[2][0] < '1' || fields[2][0] > '4') {
+        return "bytes '" + fields[2] + "' is not a length from 1 to 4";
+    }
+    row.bytes = fields[2][0] - '0';
+    row.flags = fields[3];
+    if (!IsFlags(row.flags)) {
+        return "flags '" + row.flags + "' are not six characters of " + std::string(kFlagAlphabet);
+    }
+    row.opcode = fields[4];
+    if (std::string reason = CheckOpcode(row.opcode, row.bytes); !reason.empty()) {
+        return reason;
+    }
+    row.description = fields[5];
+    if (row.description.empty()) {
+        return "empty description";
+    }
+    if (!fields[6].empty()) {
+        row.s8080 = fields[6];
+    }
+    return {};
+}
+
+// Reads and checks the whole source; on the first fault prints "file:line: reason".
+bool ReadSource(const std::string& path, std::vector<Row>& rows) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << path << ": cannot be read\n";
+        return false;
+    }
+    auto fail = [&path](int number, const std::string& reason) {
+        std::cerr << path << ':' << number << ": " << reason << '\n';
+        return false;
+    };
+    // Z80 and HD64180 rows may share an opcode (ED 4C is NEG on one and MLT BC on the other).
+    std::map<std::pair<bool, std::string>, int> firstLineOfOpcode;
+    bool headerSeen = false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.find('\r') != std::string::npos) {
+            return fail(number, "carriage return in line (the source uses line feeds only)");
+        }
+        if (!headerSeen) {
+            if (line != kHeader) {
+                return fail(number, "the first line that is not a comment must be the header '" +
+                                        std::string(kHeader) + "' (tab-separated)");
+            }
+            headerSeen = true;
+            continue;
+        }
+        Row row;
+        row.line = number;
+        if (std::string reason = ParseRow(line, row); !reason.empty()) {
+            return fail(number, reason);
+        }
+        const auto [earlier, fresh] =
+            firstLineOfOpcode.emplace(std::make_pair(IsHd64180(row), row.opcode), number);
+        if (!fresh) {
+            return fail(number, "opcode " + row.opcode + " already on line " +
+                                    std::to_string(earlier->second));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (!headerSeen) {
+        return fail(1, "no header line");
+    }
+    return true;
+}
+
+// Display order: by mnemonic without its marker, then by opcode.
+void SortForDisplay(std::vector<Row>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        const std::string_view left = WithoutMarker(a.mnem);
+        const std::string_view right = WithoutMarker(b.mnem);
+        return left != right ? left < right : a.opcode < b.opcode;
+    });
+}
+
+// Writes every row into a fresh database at `path`. Gives the error text, or the empty text.
+std::string WriteDatabase(const std::string& path, const std::vector<Row>& rows) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    std::string error;
+    auto run = [&db, &error](const char* sql) {
+        if (error.empty() && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db);
+        }
+    };
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+    }
+    // The file is a private temporary that is dropped on failure: no journal is needed.
+    run("pragma journal_mode = off");
+    run("create table z80(id INTEGER PRIMARY KEY, mnem TEXT NOT NULL, cyc TEXT NOT NULL, "
+        "bytes INTEGER NOT NULL, flags TEXT NOT NULL, opcode TEXT NOT NULL, "
+        "description TEXT NOT NULL, s8080 TEXT)");
+    run("begin");
+    if (error.empty() &&
+        sqlite3_prepare_v2(db, "insert into z80 values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", -1,
+                           &insert, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+    }
+    for (std::size_t i = 0; error.empty() && i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i + 1));
+        sqlite3_bind_text(insert, 2, row.mnem.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, row.cyc.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 4, row.bytes);
+        sqlite3_bind_text(insert, 5, row.flags.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 6, row.opcode.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 7, row.description.c_str(), -1, SQLITE_STATIC);
+        if (row.s8080) {
+            sqlite3_bind_text(insert, 8, row.s8080->c_str(), -1, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_null(insert, 8);
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            error = sqlite3_errmsg(db);
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    run("commit");
+    if (sqlite3_close(db) != SQLITE_OK && error.empty()) {
+        error = "the database could not be closed";
+    }
+    return error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: make_catalogue SOURCE.tsv OUTPUT.db\n";
+        return 2;
+    }
+    const std::string source = argv[1];
+    const std::string output = argv[2];
+
+    std::vector<Row> rows;
+    if (!ReadSource(source, rows)) {
+        return 1;
+    }
+    SortForDisplay(rows);
+
+    // The temporary sits beside the output so that the final rename stays on one file system.
+    std::string temporary = output + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        std::cerr << output << ": cannot create a temporary file beside it\n";
+        return 1;
+    }
+    // mkstemp makes the file private; the catalogue is meant to be read by anyone.
+    fchmod(descriptor, 0644);
+    close(descriptor);
+    std::string error = WriteDatabase(temporary, rows);
+    std::error_code renameError;
+    if (error.empty()) {
+        std::filesystem::rename(temporary, output, renameError);
+        if (renameError) {
+            error = renameError.message();
+        }
+    }
+    if (!error.empty()) {
+        std::remove(temporary.c_str());
+        std::cerr << output << ": " << error << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+// Runs the catalogue tool on small sources in a temporary folder: a malformed line is named
+// and leaves the folder as it was; a good source replaces the catalogue in one piece.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader = "mnem\tcyc\tbytes\tflags\topcode\tdescription\ts8080\n";
+
+// Z80 and HD64180 rows share ED 4C; the tool must keep both.
+const std::string kGoodSource = "# a comment line\n" + kHeader +
+                                "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\n"
+                                "\n"
+                                "DJNZ e*\t13/8\t2\t------\t10 e\tCount B down and loop.\t\n"
+                                "ADD A,B\t4\t1\t*0V***\t80\tAdd B to A.\tADD B\n"
+                                "NEG/\t8\t2\t*1V***\tED 4C\tNegate A.\t\n"
+                                "MLT BC+\t17\t2\t------\tED 4C\tMultiply B by C.\t\n";
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class MakeCatalogueTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kestrine-data-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Writes the source, runs the tool on it and gives its exit code.
+    int Build(const std::string& source) {
+        std::ofstream(folder_ / "z80.tsv", std::ios::binary) << source;
+        return Run((folder_ / "z80s.db").string());
+    }
+    int Run(const std::string& output) {
+        const std::string command = std::string("'") + KESTRINE_MAKE_CATALOGUE + "' '" +
+                                    (folder_ / "z80.tsv").string() + "' '" + output + "' 2>'" +
+                                    (folder_ / "stderr.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Stderr() const { return ReadAll(folder_ / "stderr.txt"); }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        const std::string file = (folder_ / "z80s.db").string();
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db,
+                               "select id, mnem, typeof(bytes), opcode, ifnull(s8080, 'NULL') "
+                               "from z80 order by id",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::string row;
+                for (int column = 0; column < 5; ++column) {
+                    row += (column ? "|" : "");
+                    row += reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                }
+                rows.push_back(row);
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(MakeCatalogueTool, BuildsTheRowsInDisplayOrderAndLeavesNothingElse) {
+    ASSERT_EQ(Build(kGoodSource), 0) << Stderr();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1|ADD A,B|integer|80|ADD B",
+                          "2|DJNZ e*|integer|10 e|NULL",
+                          "3|MLT BC+|integer|ED 4C|NULL",
+                          "4|NEG/|integer|ED 4C|NULL",
+                          "5|NOP|integer|00|NOP",
+                      }));
+    EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "z80s.db", "stderr.txt"}));
+    EXPECT_EQ(Stderr(), "");
+}
+
+TEST_F(MakeCatalogueTool, ReplacesAnEarlierCatalogueWhole) {
+    ASSERT_EQ(Build(kGoodSource), 0) << Stderr();
+    ASSERT_EQ(Build(kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\n"), 0) << Stderr();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|NOP|integer|00|NOP"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "z80s.db", "stderr.txt"}));
+}
+
+struct BadSource {
+    const char* name;
+    std::string source;
+    std::string message;  // what stderr must hold after the file name
+};
+
+// Each bad source comes after a good build: the catalogue must stay byte for byte as it was,
+// and no temporary may be left beside it.
+TEST_F(MakeCatalogueTool, RejectsAMalformedLineNamingItAndWritesNothing) {
+    const std::string nop = "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\n";
+    const BadSource cases[] = {
+        {"no header", nop, ":1: the first line that is not a comment must be the header"},
+        {"six fields", kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\n",
+         ":2: expected 7 tab-separated fields, found 6"},
+        {"bytes disagree with the opcode", kHeader + "LD A,n\t7\t1\t------\t3E n\tLoad A.\t\n",
+         ":2: opcode has 2 bytes, the bytes field says 1"},
+        {"length out of range", kHeader + "NOP\t4\t0\t------\t00\tDo nothing.\tNOP\n",
+         ":2: bytes '0' is not a length from 1 to 4"},
+        {"flag outside the alphabet", kHeader + "INC B\t4\t1\t-0X***\t04\tAdd 1.\tINR B\n",
+         ":2: flags '-0X***' are not six characters of -01*VPI?"},
+        {"five flags", kHeader + "INC B\t4\t1\t-0V**\t04\tAdd 1.\tINR B\n",
+         ":2: flags '-0V**' are not six characters"},
+        {"cycles not N/M", kHeader + "JR Z,e*\t12/\t2\t------\t28 e\tJump.\t\n",
+         ":2: cycles '12/' are not N or N/M"},
+        {"lower-case opcode", kHeader + "LD A,n\t7\t2\t------\t3e n\tLoad A.\tMVI A,n\n",
+         ":2: opcode token '3e' is neither two upper-case hex digits nor n, d, e"},
+        {"opcode opens with an operand", kHeader + "LD A,n\t7\t2\t------\tn 3E\tLoad A.\t\n",
+         ":2: opcode does not begin with an opcode byte"},
+        {"two markers", kHeader + "NEG*/\t8\t2\t*1V***\tED 44\tNegate A.\t\n",
+         ":2: mnemonic ends with two markers"},
+        {"blank after a comma", kHeader + "LD A, B\t4\t1\t------\t78\tCopy.\tMOV A,B\n",
+         ":2: mnemonic has a doubled blank or a blank after a comma"},
+        {"empty description", kHeader + "NOP\t4\t1\t------\t00\t\tNOP\n", ":2: empty description"},
+        {"same opcode twice", kHeader + "# the next two collide\n" + nop + nop,
+         ":4: opcode 00 already on line 3"},
+        {"carriage return", kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\r\n",
+         ":2: carriage return in line"},
+        {"only comments", "# nothing here\n", ":1: no header line"},
+    };
+    ASSERT_EQ(Build(kGoodSource), 0) << Stderr();
+    const std::string before = ReadAll(folder_ / "z80s.db");
+    for (const BadSource& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        EXPECT_NE(Build(bad.source), 0);
+        EXPECT_NE(Stderr().find((folder_ / "z80.tsv").string() + bad.message), std::string::npos)
+            << Stderr();
+        EXPECT_EQ(ReadAll(folder_ / "z80s.db"), before);
+        EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "z80s.db", "stderr.txt"}));
+    }
+}
+
+TEST_F(MakeCatalogueTool, FailsWhenTheOutputFolderIsMissing) {
+    std::ofstream(folder_ / "z80.tsv", std::ios::binary) << kGoodSource;
+    const std::string output = (folder_ / "missing" / "z80s.db").string();
+    EXPECT_NE(Run(output), 0);
+    EXPECT_NE(Stderr().find(output + ": "), std::string::npos) << Stderr();
+    EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "stderr.txt"}));
+}
+
+}  // namespace
+}  // namespace kestrine::testing
