@@ -87,17 +87,23 @@ bool NextRow(int slot) {
 }
 
 std::string ColumnText(int slot, int column) {
+    std::string text;
+    ColumnText(slot, column, text);
+    return text;
+}
+
+void ColumnText(int slot, int column, std::string& text) {
+    text.clear();
     const Slot* open = FindOpenSlot(slot);
     if (open == nullptr || !open->onRow || column < 0 ||
         column >= sqlite3_column_count(open->statement)) {
-        return {};
+        return;
     }
     // Text first, then its length: the byte count refers to the converted text.
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(open->statement, column));
-    if (text == nullptr) {
-        return {};  // NULL reads as the empty text
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(open->statement, column));
+    if (value != nullptr) {  // NULL reads as the empty text
+        text.assign(value, sqlite3_column_bytes(open->statement, column));
     }
-    return std::string(text, sqlite3_column_bytes(open->statement, column));
 }
 
 std::string LastDatabaseError() {

@@ -24,6 +24,8 @@ bool NextRow(int slot);
 // The current row's value at a 0-based column as text, whole even with NUL characters inside.
 // NULL, a column past the end and a slot without a row read as the empty text.
 std::string ColumnText(int slot, int column);
+// The same into `text`, whose capacity is kept: spares an allocation per value in a loop.
+void ColumnText(int slot, int column, std::string& text);
 
 std::string LastDatabaseError();
 

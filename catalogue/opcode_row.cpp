@@ -36,19 +36,27 @@ std::string& RowField(OpcodeRow& row, int column) {
 
 std::string JoinRowText(const OpcodeRow& row) {
     std::string text;
-    text.reserve(row.mnem.size() + row.cyc.size() + row.bytes.size() + row.flags.size() +
-                 row.opcode.size() + row.description.size() + row.s8080.size() +
-                 kOpcodeRowFieldCount);
+    JoinRowText(row, text);
+    return text;
+}
+
+void JoinRowText(const OpcodeRow& row, std::string& text) {
+    text.clear();
     for (int column = 0; column < kOpcodeRowFieldCount; ++column) {
         text += RowField(row, column);
         text += '\n';
     }
-    return text;
 }
 
 std::vector<std::string_view> SplitRowText(std::string_view rowText) {
     std::vector<std::string_view> fields;
     fields.reserve(kOpcodeRowFieldCount);
+    SplitRowText(rowText, fields);
+    return fields;
+}
+
+void SplitRowText(std::string_view rowText, std::vector<std::string_view>& fields) {
+    fields.clear();
     std::size_t start = 0;
     for (std::size_t lineFeed = rowText.find('\n'); lineFeed != std::string_view::npos;
          lineFeed = rowText.find('\n', start)) {
@@ -60,7 +68,6 @@ std::vector<std::string_view> SplitRowText(std::string_view rowText) {
     if (start < rowText.size() || fields.empty()) {
         fields.push_back(rowText.substr(start));
     }
-    return fields;
 }
 
 std::string ComposeDetailText(const OpcodeRow& row) {

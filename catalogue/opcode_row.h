@@ -28,10 +28,14 @@ std::string& RowField(OpcodeRow& row, int column);
 
 // The seven texts, each followed by one line feed. Nothing is escaped.
 std::string JoinRowText(const OpcodeRow& row);
+// The same into `text`, whose capacity is kept for the next row.
+void JoinRowText(const OpcodeRow& row, std::string& text);
 
 // Cuts a row text at every line feed; the text after the last line feed is one more field
 // only when it is not empty. The empty text is one empty field. The views point into rowText.
 std::vector<std::string_view> SplitRowText(std::string_view rowText);
+// The same into `fields`, whose capacity is kept for the next row.
+void SplitRowText(std::string_view rowText, std::vector<std::string_view>& fields);
 
 // The two-line text shown for a clicked row, the lines separated by "\r\n".
 std::string ComposeDetailText(const OpcodeRow& row);

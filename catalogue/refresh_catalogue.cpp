@@ -16,13 +16,11 @@ FilterSet ReadFilters(CatalogueView& view) {
     return filters;
 }
 
-OpcodeRow ReadCurrentRow() {
-    OpcodeRow row;
+void ReadCurrentRow(OpcodeRow& row) {
     // Result column 0 is the table's own and never shown.
     for (int column = 0; column < kOpcodeRowFieldCount; ++column) {
-        RowField(row, column) = ColumnText(CatalogueSlot, column + 1);
+        ColumnText(CatalogueSlot, column + 1, RowField(row, column));
     }
-    return row;
 }
 
 }  // namespace
@@ -37,8 +35,13 @@ void RefreshCatalogue(CatalogueView& view) {
         // The connection stays in its slot; the next open or the shutdown closes it.
         return;
     }
+    // One row and one row text serve every row, keeping their buffers between rows.
+    OpcodeRow row;
+    std::string rowText;
     while (NextRow(CatalogueSlot)) {
-        view.AppendCatalogueRow(JoinRowText(ReadCurrentRow()));
+        ReadCurrentRow(row);
+        JoinRowText(row, rowText);
+        view.AppendCatalogueRow(rowText);
     }
     CloseDatabaseSlot(CatalogueSlot);
 }

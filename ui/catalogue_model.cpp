@@ -1,8 +1,16 @@
 #include "catalogue_model.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <algorithm>
 
 namespace kestrine {
+
+namespace {
+
+const QEvent::Type kAnnounceRowsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
 
 int CatalogueModel::InsertListColumn(const QString& heading, int position) {
     const int index = std::clamp(position, 0, static_cast<int>(headings_.size()));
@@ -16,20 +24,39 @@ void CatalogueModel::Clear() {
     beginResetModel();
     cellText_.clear();
     cellEnds_.clear();
+    announcedRows_ = 0;
     endResetModel();
 }
 
 void CatalogueModel::AppendRowText(const std::string& rowText) {
-    const int row = rowCount();
-    const auto fields = SplitRowText(rowText);
-    beginInsertRows({}, row, row);
+    SplitRowText(rowText, fields_);
+    const int fieldCount = static_cast<int>(fields_.size());
     for (int column = 0; column < kOpcodeRowFieldCount; ++column) {
-        if (column < static_cast<int>(fields.size())) {
-            cellText_ += fields[column];
+        if (column < fieldCount) {
+            cellText_ += fields_[column];
         }
         cellEnds_.push_back(cellText_.size());
     }
-    endInsertRows();
+    if (!announcementPosted_) {
+        announcementPosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kAnnounceRowsEvent));
+    }
+}
+
+void CatalogueModel::AnnouncePendingRows() {
+    const int stored = StoredRows();
+    if (stored > announcedRows_) {
+        beginInsertRows({}, announcedRows_, stored - 1);
+        announcedRows_ = stored;
+        endInsertRows();
+    }
+}
+
+void CatalogueModel::customEvent(QEvent* event) {
+    if (event->type() == kAnnounceRowsEvent) {
+        announcementPosted_ = false;
+        AnnouncePendingRows();
+    }
 }
 
 OpcodeRow CatalogueModel::ReadRow(int row) const {
@@ -41,7 +68,7 @@ OpcodeRow CatalogueModel::ReadRow(int row) const {
 }
 
 std::string_view CatalogueModel::Cell(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= kOpcodeRowFieldCount) {
+    if (row < 0 || row >= StoredRows() || column < 0 || column >= kOpcodeRowFieldCount) {
         return {};
     }
     const std::size_t cell = static_cast<std::size_t>(row) * kOpcodeRowFieldCount + column;
@@ -50,7 +77,7 @@ std::string_view CatalogueModel::Cell(int row, int column) const {
 }
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(cellEnds_.size() / kOpcodeRowFieldCount);
+    return parent.isValid() ? 0 : announcedRows_;
 }
 
 int CatalogueModel::columnCount(const QModelIndex& parent) const {

@@ -11,6 +11,10 @@ namespace kestrine {
 
 // The rows of the opcode list. Every cell's UTF-8 text lives in one buffer; a cell becomes a
 // QString only when the view asks for it, which it does for the visible rows alone.
+//
+// A row is stored the moment it is appended, but the view hears of new rows once per batch,
+// when the event loop next runs: telling it row by row would cost more than reading the row.
+// Until then rowCount() leaves the batch out; ReadRow() already sees it.
 class CatalogueModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -26,19 +30,29 @@ public:
     // The whole texts of cells 0 to 6; a row past the last reads as seven empty texts.
     OpcodeRow ReadRow(int row) const;
 
+    // Tells the view of the rows appended since it last heard; called from the event loop.
+    void AnnouncePendingRows();
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     std::string_view Cell(int row, int column) const;
+    int StoredRows() const { return static_cast<int>(cellEnds_.size() / kOpcodeRowFieldCount); }
 
     QStringList headings_;
     std::string cellText_;
     // The end of each cell in cellText_, kOpcodeRowFieldCount a row; a cell starts where the
     // one before it ends.
     std::vector<std::size_t> cellEnds_;
+    int announcedRows_ = 0;
+    bool announcementPosted_ = false;
+    std::vector<std::string_view> fields_;  // kept to spare an allocation per row
 };
 
 }  // namespace kestrine

@@ -28,6 +28,7 @@ private:
     void RunUntilIdle() {
         window_->Events().Append({WindowEventType::CloseRequest});
         RunEventLoop(*window_);
+        QCoreApplication::processEvents();  // lets the view catch up with the last refresh
     }
     QWidget* Focused() { return QApplication::focusWidget(); }
 
@@ -45,6 +46,7 @@ private slots:
         window_->CreateControls();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         RefreshCatalogue(*window_);
+        QCoreApplication::processEvents();
         QCOMPARE(Rows(), 4);
         refreshes_ =
             std::make_unique<QSignalSpy>(window_->List()->model(), &QAbstractItemModel::modelReset);

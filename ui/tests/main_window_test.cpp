@@ -56,6 +56,7 @@ private:
         for (const std::string& row : {kRowLdAB, kRowLdAC, kRowNop}) {
             window_->AppendCatalogueRow(row);
         }
+        QCoreApplication::processEvents();  // the view hears of new rows from the event loop
     }
     QPoint RowCentre(int row) {
         return List()->visualRect(List()->model()->index(row, 1)).center();
@@ -157,6 +158,7 @@ private slots:
         QFETCH(QString, rowText);
         QFETCH(QStringList, cells);
         window_->AppendCatalogueRow(rowText.toStdString());
+        QCoreApplication::processEvents();
         const OpcodeRow read = window_->ReadCatalogueRow(0);
         for (int column = 0; column < 7; ++column) {
             QCOMPARE(QString::fromStdString(RowField(read, column)), cells[column]);
@@ -169,6 +171,7 @@ private slots:
     void longCellIsCutOnScreenButReadBackWhole() {
         const std::string description(5000, 'w');
         window_->AppendCatalogueRow("NOP\n4\n1\n------\n00\n" + description + "\nNOP\n");
+        QCoreApplication::processEvents();
         QCOMPARE(window_->ReadCatalogueRow(0).description, description);
         const QModelIndex cell = List()->model()->index(0, 5);
         QVERIFY(List()->visualRect(cell).width() < 100);

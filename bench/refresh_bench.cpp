@@ -1,0 +1,153 @@
+// From keystroke to list: the catalogue refresh against the bare SQLite read of the same rows,
+// on the shipped catalogue and on generated ones of 10 000 and 100 000 rows.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <filesystem>
+#include <map>
+
+#include "catalogue/database_slots.h"
+#include "catalogue/refresh_catalogue.h"
+#include "generated_catalogue.h"
+#include "ui/catalogue_list.h"
+#include "ui/main_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrine;
+
+constexpr int kShipped = 0;  // the argument that stands for the shipped catalogue as it is
+
+// Makes the folder holding the catalogue of that size the working directory.
+void WorkIn(int rows) {
+    static const fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "kestrine-bench-XXXXXX").string();
+        return fs::path(mkdtemp(pattern.data()));
+    }();
+    const fs::path folder = root / std::to_string(rows);
+    if (!fs::exists(folder / "z80s.db")) {
+        fs::create_directories(folder);
+        if (rows == kShipped) {
+            fs::copy_file(KESTRINE_CATALOGUE_DB, folder / "z80s.db");
+        } else if (!bench::GenerateCatalogue(KESTRINE_CATALOGUE_DB, folder / "z80s.db", rows)) {
+            std::abort();
+        }
+    }
+    fs::current_path(folder);
+}
+
+void CountRows(benchmark::State& state, long rowsPerIteration) {
+    state.SetItemsProcessed(state.iterations() * rowsPerIteration);
+    state.counters["rows"] = static_cast<double>(rowsPerIteration);
+}
+
+// The floor: open, prepare, step every row reading its seven texts, close; nothing kept.
+void BareRead(benchmark::State& state) {
+    WorkIn(static_cast<int>(state.range(0)));
+    long rows = 0;
+    for (auto _ : state) {
+        sqlite3* connection = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_open_v2("z80s.db", &connection, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(connection, "select * from z80", -1, &statement, nullptr);
+        rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 1; column <= 7; ++column) {
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(statement, column));
+            }
+            ++rows;
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(connection);
+    }
+    CountRows(state, rows);
+}
+
+class DiscardingView : public CatalogueView {
+public:
+    long rows = 0;
+    void ClearCatalogueList() override { rows = 0; }
+    void AppendCatalogueRow(const std::string& rowText) override {
+        benchmark::DoNotOptimize(rowText.data());
+        ++rows;
+    }
+    std::string ReadFilterText(ControlId) override { return {}; }
+    void ShowErrorBox(const std::string&, const std::string&) override { std::abort(); }
+};
+
+void RefreshIntoDiscardingView(benchmark::State& state) {
+    WorkIn(static_cast<int>(state.range(0)));
+    DiscardingView view;
+    for (auto _ : state) {
+        RefreshCatalogue(view);
+    }
+    CountRows(state, view.rows);
+}
+
+// The real window, never shown: painting is measured on its own below.
+MainWindow& Window() {
+    static MainWindow* window = [] {
+        auto* created = new MainWindow();
+        created->CreateControls();
+        return created;
+    }();
+    return *window;
+}
+
+void RefreshIntoList(benchmark::State& state, const char* mnemonicFilter) {
+    WorkIn(static_cast<int>(state.range(0)));
+    MainWindow& window = Window();
+    window.SetControlText(MnemonicFilter, mnemonicFilter);
+    for (auto _ : state) {
+        RefreshCatalogue(window);
+        QCoreApplication::processEvents();  // what the list does with its new rows
+    }
+    CountRows(state, window.List()->model()->rowCount());
+}
+
+void RefreshIntoListUnfiltered(benchmark::State& state) {
+    RefreshIntoList(state, "");
+}
+void RefreshIntoListFilteredL(benchmark::State& state) {
+    RefreshIntoList(state, "L");
+}
+
+void RepaintFilledList(benchmark::State& state) {
+    WorkIn(static_cast<int>(state.range(0)));
+    MainWindow& window = Window();
+    window.SetControlText(MnemonicFilter, "");
+    RefreshCatalogue(window);
+    QCoreApplication::processEvents();
+    QWidget* viewport = window.List()->viewport();
+    QImage image(viewport->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        viewport->render(&image);
+    }
+    CountRows(state, window.List()->model()->rowCount());
+}
+
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(kShipped)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BareRead)->Apply(Sizes);
+BENCHMARK(RefreshIntoDiscardingView)->Apply(Sizes);
+BENCHMARK(RefreshIntoListUnfiltered)->Apply(Sizes);
+BENCHMARK(RefreshIntoListFilteredL)->Apply(Sizes);
+BENCHMARK(RepaintFilledList)->Apply(Sizes);
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    CloseAllDatabaseSlots();
+    return 0;
+}
