@@ -3,10 +3,14 @@
 
 PRESET   ?= default
 BUILD    := build
+# The same tree again, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the fuzz targets; make test runs its tests after the normal ones.
+SANITIZED := asan
+FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool imagemagick x11-utils
+            libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool imagemagick x11-utils
 
-.PHONY: all deps configure build test run screenshot bench format clean
+.PHONY: all deps configure build test sanitized fuzz run screenshot bench format clean
 
 all: build
 
@@ -21,9 +25,15 @@ build: configure
 
 test: build
 	@ctest --preset $(PRESET)
+	@$(MAKE) --no-print-directory sanitized
+
+sanitized: deps
+	@cmake --preset $(SANITIZED) >/dev/null
+	@cmake --build --preset $(SANITIZED)
+	@ctest --preset $(SANITIZED)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-$(SANITIZED)
