@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +185,13 @@ const HostileFile kHostileFiles[] = {
     // An open failure, the one failure the user is shown.
     {.name = "FolderNamedLikeTheFile",
      .make = [] { fs::create_directory("z80s.db"); },
+     .box = true},
+
+    // SQLite declines a named pipe rather than wait on it for bytes that never come.
+    {.name = "NamedPipe", .make = [] { mkfifo("z80s.db", 0644); }, .box = true},
+    // A link to a missing file is a missing file: nothing is created at its target.
+    {.name = "LinkToAMissingFile",
+     .make = [] { fs::create_symlink("elsewhere.db", "z80s.db"); },
      .box = true},
 
     // Files that open but cannot be read: the request fails to prepare, silently.
