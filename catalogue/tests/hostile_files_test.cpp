@@ -182,11 +182,10 @@ void PrintTo(const HostileFile& file, std::ostream* out) {
 }
 
 const HostileFile kHostileFiles[] = {
-    // An open failure, the one failure the user is shown.
+    // Open failures, the only failures the user is shown.
     {.name = "FolderNamedLikeTheFile",
      .make = [] { fs::create_directory("z80s.db"); },
      .box = true},
-
     // SQLite declines a named pipe rather than wait on it for bytes that never come.
     {.name = "NamedPipe", .make = [] { mkfifo("z80s.db", 0644); }, .box = true},
     // A link to a missing file is a missing file: nothing is created at its target.
