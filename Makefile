@@ -3,11 +3,15 @@
 
 PRESET   ?= default
 BUILD    := build
+# The same tree again, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the fuzz targets; make test runs its tests after the normal ones.
+SANITIZED := asan
+FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libxcb1-dev \
-            xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
+            libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
+            fonts-dejavu-core libxcb1-dev xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
 
-.PHONY: all deps configure build test run screenshot format clean
+.PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench format clean
 
 all: build
 
@@ -22,6 +26,32 @@ build: configure
 
 test: build
 	@ctest --preset $(PRESET)
+	@$(MAKE) --no-print-directory sanitized
+
+sanitized: sanitized-build
+	@ctest --preset $(SANITIZED)
+
+sanitized-build: deps
+	@cmake --preset $(SANITIZED) >/dev/null
+	@cmake --build --preset $(SANITIZED)
+
+# Each fuzz target for FUZZ_SECONDS on its committed corpus and what earlier runs found (kept in
+# build-asan/fuzz/runs/); the refresh target also starts from the shipped catalogue once the
+# build has made it.
+FUZZERS := request_builder_fuzzer row_text_fuzzer refresh_fuzzer
+fuzz: sanitized-build
+	@shipped=; for db in build-$(SANITIZED)/data/z80s.db $(BUILD)/data/z80s.db; do \
+	    if [ -z "$$shipped" ] && [ -f $$db ]; then \
+	        shipped=$(CURDIR)/build-$(SANITIZED)/fuzz/shipped; mkdir -p $$shipped; cp $$db $$shipped/; \
+	    fi; done; \
+	for target in $(FUZZERS); do \
+	    seeds=; [ $$target = refresh_fuzzer ] && seeds=$$shipped; \
+	    echo "== $$target, $(FUZZ_SECONDS) s"; \
+	    cmake -DFUZZER=$(CURDIR)/build-$(SANITIZED)/fuzz/$$target \
+	          -DCORPUS=$(CURDIR)/fuzz/corpus/$$target -DSEEDS=$$seeds \
+	          -DWORK=$(CURDIR)/build-$(SANITIZED)/fuzz/runs/$$target \
+	          -DSECONDS=$(FUZZ_SECONDS) -P fuzz/RunFuzzer.cmake || exit 1; \
+	done
 
 run: build
 	@scripts/run.sh $(BUILD)
@@ -33,4 +63,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-$(SANITIZED)

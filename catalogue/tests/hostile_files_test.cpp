@@ -1,0 +1,586 @@
+// Whatever stands at z80s.db in the working folder, a refresh either lists rows, shows the one
+// error box, or lists nothing silently; and it leaves the file and the folder as it found them,
+// except where SQLite itself finishes or undoes another writer's work.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/database_slots.h"
+#include "catalogue/refresh_catalogue.h"
+#include "test_support.h"
+
+namespace kestrine {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+using Entries = std::set<std::string>;
+
+constexpr const char* kBoxCall = "box Error|Can't execute the query: ";
+
+const char* const kCreateTable =
+    "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description, "
+    "s8080)";
+const char* const kInsertNop =
+    "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x', 'NOP')";
+const char* const kNopRow = "NOP\n4\n1\n------\n00\nx\nNOP\n";
+
+// --- Making the files ---------------------------------------------------------------------
+
+void WriteBytes(const std::string& bytes) {
+    std::ofstream("z80s.db", std::ios::binary) << bytes;
+}
+
+void MakeNopCatalogue() {
+    testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop});
+}
+
+void MakeNopCatalogueInWalMode() {
+    testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
+}
+
+// Runs `work` in a child process that ends without closing anything, as a writer that crashed
+// would: whatever SQLite keeps beside the database then stays behind.
+void InAWriterThatDies(void (*work)(sqlite3*)) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* connection = nullptr;
+        if (sqlite3_open("z80s.db", &connection) != SQLITE_OK) {
+            _exit(1);
+        }
+        work(connection);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void Execute(sqlite3* connection, const char* sql) {
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        _exit(2);
+    }
+}
+
+// 300 rows on 512-byte pages, so the table spans dozens of leaf pages.
+constexpr int kLongTableRows = 300;
+
+void MakeLongCatalogue() {
+    testing::ExecuteOnFile(
+        "z80s.db", {"pragma page_size=512", kCreateTable,
+                    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                    "insert into z80 select i, printf('LD %03d', i), '7', '2', '------', "
+                    "printf('%02X', i % 256), printf('row %03d of a long table', i), NULL from n"});
+}
+
+Rows LongCatalogueRows() {
+    Rows rows;
+    for (int i = 1; i <= kLongTableRows; ++i) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "LD %03d\n7\n2\n------\n%02X\nrow %03d of a long table\n\n", i, i % 256, i);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+
+Rows TenMegabyteRow() {
+    return {"BIG\n\n\n\n\n" + std::string(kTenMegabytes, 'x') + "\n\n"};
+}
+
+// --- Write protection that holds against root ---------------------------------------------
+
+// Root ignores permission bits, so the test makes the path immutable (the attribute that
+// chattr +i sets), which binds root as well. Other users get the permission bits instead.
+class WriteProtection {
+public:
+    explicit WriteProtection(const fs::path& path) : path_(path) {
+        if (SetImmutable(true)) {
+            immutable_ = true;
+        } else if (geteuid() != 0) {
+            fs::permissions(
+                path_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+            byPermissions_ = true;
+        }
+    }
+    ~WriteProtection() {
+        if (immutable_) {
+            SetImmutable(false);
+        } else if (byPermissions_) {
+            fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    WriteProtection(const WriteProtection&) = delete;
+    WriteProtection& operator=(const WriteProtection&) = delete;
+
+    bool holds() const { return immutable_ || byPermissions_; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int descriptor = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (descriptor < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(descriptor);
+        return done;
+    }
+
+    fs::path path_;
+    bool immutable_ = false;
+    bool byPermissions_ = false;
+};
+
+// --- The table ----------------------------------------------------------------------------
+
+enum class Protect { kNothing, kFile, kFolder };
+enum class Listing { kExactly, kAStrictPrefix };
+enum class Bytes { kUnchanged, kFinishedBySQLite };
+
+struct HostileFile {
+    const char* name;
+    void (*make)();
+    Protect protect = Protect::kNothing;
+    Rows rows = {};
+    Rows (*rowsMadeBy)() = nullptr;  // for rows too long to spell out; replaces `rows`
+    Listing listing = Listing::kExactly;
+    bool box = false;
+    int connectionsLeft = 0;    // 1 when the request failed to prepare
+    Entries entriesAfter = {};  // the folder's names after the refresh; empty: as before
+    Bytes bytes = Bytes::kUnchanged;
+};
+
+void PrintTo(const HostileFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+const HostileFile kHostileFiles[] = {
+    // Open failures, the only failures the user is shown.
+    {.name = "FolderNamedLikeTheFile",
+     .make = [] { fs::create_directory("z80s.db"); },
+     .box = true},
+    // SQLite declines a named pipe rather than wait on it for bytes that never come.
+    {.name = "NamedPipe", .make = [] { mkfifo("z80s.db", 0644); }, .box = true},
+    // A link to a missing file is a missing file: nothing is created at its target.
+    {.name = "LinkToAMissingFile",
+     .make = [] { fs::create_symlink("elsewhere.db", "z80s.db"); },
+     .box = true},
+
+    // Files that open but cannot be read: the request fails to prepare, silently.
+    {.name = "OnePageOfZeroBytes",
+     .make = [] { WriteBytes(std::string(4096, '\0')); },
+     .connectionsLeft = 1},
+    {.name = "RandomBytes",
+     .make =
+         [] {
+             std::mt19937 generator(7);
+             std::string bytes(8192, '\0');
+             for (char& byte : bytes) {
+                 byte = static_cast<char>(generator());
+             }
+             WriteBytes(bytes);
+         },
+     .connectionsLeft = 1},
+    // SQLite compares the page count in the header with the file's size before it reads the
+    // schema, so a cut file fails at once rather than part-way through the rows.
+    {.name = "TruncatedInTheMiddle",
+     .make =
+         [] {
+             MakeLongCatalogue();
+             fs::resize_file("z80s.db", fs::file_size("z80s.db") / 2);
+         },
+     .connectionsLeft = 1},
+    // SQLite refuses "create table z80()", so the schema is edited by hand.
+    {.name = "TableZ80WithNoColumns",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db",
+                                    {"create table z80(a)", "pragma writable_schema=on",
+                                     "update sqlite_schema set sql = 'CREATE TABLE z80()' "
+                                     "where name = 'z80'"});
+         },
+     .connectionsLeft = 1},
+    // Reading a WAL file makes SQLite create -wal and -shm beside it; the connection that the
+    // failed request keeps open keeps them until the next refresh or the end of the program.
+    {.name = "WalFileWithoutZ80",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db", {"create table t(a)", "pragma journal_mode=wal"});
+         },
+     .connectionsLeft = 1,
+     .entriesAfter = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
+    // A WAL reader needs the -shm file; where the folder forbids creating it, SQLite cannot
+    // read at all, though the file itself is writable.
+    {.name = "WalFileInWriteProtectedFolder",
+     .make = MakeNopCatalogueInWalMode,
+     .protect = Protect::kFolder,
+     .connectionsLeft = 1},
+
+    // A damaged page part-way through the table: the step that meets it fails, the rows read
+    // before it stay, and the file is closed.
+    {.name = "DamagedPageInTheTable",
+     .make =
+         [] {
+             MakeLongCatalogue();
+             const auto pages = fs::file_size("z80s.db") / 512;
+             std::fstream file("z80s.db", std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(static_cast<std::streamoff>(pages / 2 * 512));
+             file << std::string(512, '\0');
+         },
+     .rowsMadeBy = LongCatalogueRows,
+     .listing = Listing::kAStrictPrefix},
+
+    // Odd tables and values that list.
+    {.name = "TableZ80IsAView",
+     .make =
+         [] {
+             testing::ExecuteOnFile(
+                 "z80s.db",
+                 {"create table opcodes(a, b, c)",
+                  "insert into opcodes values ('HALT', '76', 'HLT')",
+                  "create view z80 as select 0, a, 4, 1, '------', b, 'halt', c from opcodes"});
+         },
+     .rows = {"HALT\n4\n1\n------\n76\nhalt\nHLT\n"}},
+    {.name = "OneColumn",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db",
+                                    {"create table z80(id)", "insert into z80 values (1)"});
+         },
+     .rows = {"\n\n\n\n\n\n\n"}},
+    {.name = "SevenColumns",
+     .make =
+         [] {
+             testing::ExecuteOnFile(
+                 "z80s.db", {"create table z80(id, mnem, cyc, bytes, flags, opcode, description)",
+                             "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x')"});
+         },
+     .rows = {"NOP\n4\n1\n------\n00\nx\n\n"}},
+    {.name = "TwelveColumns",
+     .make =
+         [] {
+             testing::ExecuteOnFile(
+                 "z80s.db", {"create table z80(id, mnem, cyc, bytes, flags, opcode, description, "
+                             "s8080, i, j, k, l)",
+                             "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x', "
+                             "'NOP', 'i', 'j', 'k', 'l')"});
+         },
+     .rows = {kNopRow}},
+    {.name = "TenMegabyteText",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db", {kCreateTable,
+                                                "insert into z80(mnem, description) values ('BIG', "
+                                                "replace(hex(zeroblob(5242880)), '0', 'x'))"});
+         },
+     .rowsMadeBy = TenMegabyteRow},
+    {.name = "InvalidUtf8",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db", {kCreateTable,
+                                                "insert into z80(mnem, description) values "
+                                                "(cast(x'C3FF80' as text), cast(x'ED' as text))"});
+         },
+     .rows = {"\xC3\xFF\x80\n\n\n\n\n\xED\n\n"}},
+    {.name = "NulInsideAText",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db",
+                                    {kCreateTable,
+                                     "insert into z80(mnem, opcode) values "
+                                     "(cast(x'4C4400' as text), cast(x'0041' as text))"});
+         },
+     .rows = {std::string("LD\0\n\n\n\n\0A\n\n\n", 12)}},
+    // SQLite converts the file's UTF-16 to UTF-8 for reading.
+    {.name = "Utf16Database",
+     .make =
+         [] {
+             testing::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCreateTable,
+                                                "insert into z80(mnem) values ('LD Ä,ω')"});
+         },
+     .rows = {"LD Ä,ω\n\n\n\n\n\n\n"}},
+    // SQLite makes -wal and -shm while it reads and removes them when the file is closed.
+    {.name = "WalFile", .make = MakeNopCatalogueInWalMode, .rows = {kNopRow}},
+
+    // Write protection. A read-only WAL reader cannot remove the -wal and -shm that it had to
+    // create, so they stay; they hold nothing.
+    {.name = "WriteProtectedFile",
+     .make = MakeNopCatalogue,
+     .protect = Protect::kFile,
+     .rows = {kNopRow}},
+    {.name = "FileInWriteProtectedFolder",
+     .make = MakeNopCatalogue,
+     .protect = Protect::kFolder,
+     .rows = {kNopRow}},
+    {.name = "WriteProtectedWalFile",
+     .make = MakeNopCatalogueInWalMode,
+     .protect = Protect::kFile,
+     .rows = {kNopRow},
+     .entriesAfter = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
+
+    // Another writer died mid-way. SQLite must finish its work before anyone reads: it copies
+    // a committed WAL into the file when the last reader closes it, and rolls an uncommitted
+    // transaction back from the journal. Either way the file's bytes change, but not what it
+    // holds, and what SQLite kept beside it is gone.
+    {.name = "WalLeftByAWriterThatDied",
+     .make =
+         [] {
+             InAWriterThatDies([](sqlite3* connection) {
+                 Execute(connection, kCreateTable);
+                 Execute(connection, kInsertNop);
+                 Execute(connection, "pragma journal_mode=wal");
+                 Execute(
+                     connection,
+                     "insert into z80 values (2, 'HALT', '4', '1', '------', '76', 'y', 'HLT')");
+             });
+         },
+     .rows = {kNopRow, "HALT\n4\n1\n------\n76\ny\nHLT\n"},
+     .entriesAfter = {"z80s.db"},
+     .bytes = Bytes::kFinishedBySQLite},
+    {.name = "JournalLeftByAWriterThatDied",
+     .make =
+         [] {
+             InAWriterThatDies([](sqlite3* connection) {
+                 Execute(connection, kCreateTable);
+                 Execute(connection, kInsertNop);
+                 // A one-page cache makes the open transaction spill into the file itself.
+                 Execute(connection, "pragma cache_size=1");
+                 Execute(connection, "begin");
+                 Execute(connection,
+                         "with recursive n(i) as (select 2 union all select i + 1 from n "
+                         "where i < 300) insert into z80(id, mnem, description) "
+                         "select i, 'UNCOMMITTED', hex(randomblob(100)) from n");
+             });
+         },
+     .rows = {kNopRow},
+     .entriesAfter = {"z80s.db"},
+     .bytes = Bytes::kFinishedBySQLite},
+};
+
+// --- Checks -------------------------------------------------------------------------------
+
+Entries FolderEntries(const fs::path& folder) {
+    Entries names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::map<std::string, std::string> FileContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            contents[entry.path().filename().string()] = testing::ReadFileBytes(entry.path());
+        }
+    }
+    return contents;
+}
+
+// Rows as readable text, long ones shortened, so that a failure stays readable.
+std::string Shown(const Rows& rows) {
+    std::string shown = std::to_string(rows.size()) + " rows";
+    for (std::size_t i = 0; i < rows.size() && i < 5; ++i) {
+        shown += "\n  ";
+        const std::string& row = rows[i];
+        for (std::size_t at = 0; at < row.size() && at < 80; ++at) {
+            const auto byte = static_cast<unsigned char>(row[at]);
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, byte == '\n' ? "\\n" : "\\x%02X", byte);
+            shown += (byte >= 0x20 && byte < 0x7F) ? std::string(1, row[at]) : escaped;
+        }
+        if (row.size() > 80) {
+            shown += "... (" + std::to_string(row.size()) + " bytes)";
+        }
+    }
+    return shown;
+}
+
+class HostileFileTest : public ::testing::TestWithParam<HostileFile> {
+protected:
+    void TearDown() override { CloseAllDatabaseSlots(); }
+
+    testing::ScopedWorkingFolder folder_;
+    std::optional<WriteProtection> protection_;  // lifted before the folder goes
+};
+
+TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
+    const HostileFile& file = GetParam();
+    file.make();
+    if (file.protect != Protect::kNothing) {
+        protection_.emplace(file.protect == Protect::kFile ? folder_.path() / "z80s.db"
+                                                           : folder_.path());
+        if (!protection_->holds()) {
+            GTEST_SKIP() << "cannot write-protect against root here: the file system refuses "
+                            "the immutable attribute";
+        }
+    }
+    const Entries entriesBefore = FolderEntries(folder_.path());
+    const auto contentsBefore = FileContents(folder_.path());
+
+    testing::RecordingView view;
+    view.filters = {"", "", ""};
+    RefreshCatalogue(view);
+
+    const bool boxShown =
+        std::find(view.calls.begin(), view.calls.end(), kBoxCall) != view.calls.end();
+    EXPECT_EQ(boxShown, file.box);
+    const Rows expected = file.rowsMadeBy != nullptr ? file.rowsMadeBy() : file.rows;
+    if (file.listing == Listing::kExactly) {
+        EXPECT_TRUE(view.rows == expected)
+            << "listed: " << Shown(view.rows) << "\nexpected: " << Shown(expected);
+    } else {
+        EXPECT_TRUE(!view.rows.empty() && view.rows.size() < expected.size() &&
+                    std::equal(view.rows.begin(), view.rows.end(), expected.begin()))
+            << "listed: " << Shown(view.rows) << "\nnot a strict prefix of " << Shown(expected);
+    }
+    EXPECT_EQ(OpenDatabaseSlotCount(), file.connectionsLeft);
+    EXPECT_EQ(FolderEntries(folder_.path()),
+              file.entriesAfter.empty() ? entriesBefore : file.entriesAfter);
+    if (file.bytes == Bytes::kUnchanged) {
+        for (const auto& [name, bytes] : contentsBefore) {
+            EXPECT_TRUE(testing::ReadFileBytes(folder_.path() / name) == bytes)
+                << name << " was written";
+        }
+    }
+
+    // Whatever the first refresh met, the next one meets the same.
+    const Rows firstRows = view.rows;
+    RefreshCatalogue(view);
+    EXPECT_TRUE(view.rows == firstRows) << "again: " << Shown(view.rows);
+    EXPECT_EQ(OpenDatabaseSlotCount(), file.connectionsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Locks held by another process --------------------------------------------------------
+
+// A child process that holds an exclusive lock on z80s.db, blocking readers, from the moment
+// the constructor returns until `seconds` have passed.
+class LockingProcess {
+public:
+    explicit LockingProcess(int seconds) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            sqlite3* connection = nullptr;
+            if (sqlite3_open("z80s.db", &connection) != SQLITE_OK ||
+                sqlite3_exec(connection, "begin exclusive", nullptr, nullptr, nullptr) !=
+                    SQLITE_OK) {
+                _exit(1);
+            }
+            if (write(ready[1], "x", 1) != 1) {
+                _exit(1);
+            }
+            sleep(seconds);
+            sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close(connection);
+            _exit(0);
+        }
+        close(ready[1]);
+        char signal = 0;
+        locked_ = child_ > 0 && read(ready[0], &signal, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockingProcess() {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+
+    bool locked() const { return locked_; }
+
+    // Waits for the child to let go and end; true when it ended normally.
+    bool Finish() {
+        int status = 0;
+        const bool ended = waitpid(child_, &status, 0) == child_;
+        child_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
+class LockedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::MakeCatalogue("z80s.db", {"'NOP', '4', '1', '------', '00', 'x', 'NOP'",
+                                           "'HALT', '4', '1', '------', '76', 'y', 'HLT'"});
+    }
+    void TearDown() override { CloseAllDatabaseSlots(); }
+
+    double SecondsToRefresh() {
+        const auto start = std::chrono::steady_clock::now();
+        RefreshCatalogue(view_);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    testing::ScopedWorkingFolder folder_;
+    testing::RecordingView view_;
+};
+
+TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLockForAFewSeconds) {
+    const std::string bytes = testing::ReadFileBytes("z80s.db");
+    LockingProcess other(3);
+    ASSERT_TRUE(other.locked());
+    const double seconds = SecondsToRefresh();
+    EXPECT_TRUE(other.Finish());
+    EXPECT_EQ(view_.rows.size(), 2u) << "the refresh gave up instead of waiting";
+    EXPECT_GE(seconds, 2.0) << "the refresh did not wait for the lock";
+    EXPECT_EQ(OpenDatabaseSlotCount(), 0);
+    EXPECT_EQ(testing::ReadFileBytes("z80s.db"), bytes);
+    EXPECT_EQ(FolderEntries(folder_.path()), (Entries{"z80s.db"}));
+}
+
+// Takes the whole 20-second busy timeout, so it runs only on request:
+//   catalogue_tests --gtest_also_run_disabled_tests --gtest_filter='*GivesUp*'
+TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
+    LockingProcess other(30);
+    ASSERT_TRUE(other.locked());
+    const double seconds = SecondsToRefresh();
+    EXPECT_TRUE(view_.rows.empty());
+    EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), kBoxCall), 0);
+    EXPECT_EQ(OpenDatabaseSlotCount(), 1) << "the request failed to prepare";
+    EXPECT_GE(seconds, 19.5);
+    EXPECT_LT(seconds, 25.0);
+}
+
+}  // namespace
+}  // namespace kestrine
