@@ -53,6 +53,11 @@ fuzz: sanitized-build
 	          -DSECONDS=$(FUZZ_SECONDS) -P fuzz/RunFuzzer.cmake || exit 1; \
 	done
 
+# The refresh and repaint cases, then the whole-process measures; figures go to bench/README.md.
+bench: build
+	@$(BUILD)/bench/refresh_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+	@bench/whole_program.sh $(BUILD)
+
 run: build
 	@scripts/run.sh $(BUILD)
 

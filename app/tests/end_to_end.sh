@@ -17,6 +17,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s $work/stderr ]] && sed 's/^/  program: /' "$work/stderr" >&2
     exit 1
 }
 
@@ -31,7 +32,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Starts the program in the given folder and waits until its window is mapped and focused.
 start_program() {
-    (cd "$1" && exec "$kestrine") 2>"$work/stderr" &
+    (cd "$1" && exec "$kestrine") 2>>"$work/stderr" &
     program_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Kestrine 0\.9$' | head -1) ||
         fail "no window appeared"
@@ -72,7 +73,7 @@ full=$(list_ink)
 [[ $full -gt 3 ]] || fail "the list looks empty at start ($full)"
 echo "ok: the list is filled at start"
 xdotool mousemove --window "$window" 50 410 click 1
-xdotool type --delay 30 'ld'
+xdotool type --delay 30 'ld sp'
 sleep 0.5
 narrowed=$(list_ink)
 [[ $narrowed -lt $full && $narrowed -gt 0 ]] || fail "typing did not narrow the list ($full -> $narrowed)"
