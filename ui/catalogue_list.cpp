@@ -3,28 +3,57 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace kestrine {
 
+namespace {
+
+// Draws a cell as a report list does: the selected row is highlighted only while the list has
+// the keyboard focus, and no cell gets a focus frame of its own.
+class ReportCellDelegate : public QStyledItemDelegate {
+public:
+    explicit ReportCellDelegate(QWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        cell.state &= ~QStyle::State_HasFocus;
+        if (!list_->hasFocus()) {
+            cell.state &= ~QStyle::State_Selected;
+        }
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+
+private:
+    QWidget* list_;
+};
+
+}  // namespace
+
 CatalogueListView::CatalogueListView(EventQueue& events, QWidget* parent)
-    : QTreeView(parent), events_(events), model_(this) {
+    : QTableView(parent), events_(events), model_(this) {
     setModel(&model_);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setItemDelegate(new ReportCellDelegate(this));
+    setShowGrid(false);  // the grid lines are drawn after the rows, in the button-face colour
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowPitch());
+    horizontalHeader()->setHighlightSections(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
     setSortingEnabled(false);
     setDragEnabled(true);  // only so that a drag gesture is reported; nothing is dragged
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    header()->setSectionsClickable(false);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::Interactive);
-    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (SelectedRow() != -1) {
             reportedNoSelection_ = false;
@@ -35,7 +64,7 @@ CatalogueListView::CatalogueListView(EventQueue& events, QWidget* parent)
 
 void CatalogueListView::InsertListColumn(const QString& heading, int width, int position) {
     const int index = model_.InsertListColumn(heading, position);
-    header()->resizeSection(index, width);
+    horizontalHeader()->resizeSection(index, width);
 }
 
 int CatalogueListView::SelectedRow() const {
@@ -62,9 +91,9 @@ std::vector<int> CatalogueListView::HorizontalGridLines(int firstRowBottom, int 
 
 int CatalogueListView::RowPitch() const {
     if (model_.rowCount() > 0) {
-        return rowHeight(model_.index(0, 0));
+        return rowHeight(0);
     }
-    // An empty list is ruled at the height a one-line row would have in the list's font.
+    // An empty list is ruled at the height a one-line row has in the list's font.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.text = QStringLiteral("Xg");
@@ -73,7 +102,7 @@ int CatalogueListView::RowPitch() const {
 }
 
 void CatalogueListView::paintEvent(QPaintEvent* event) {
-    QTreeView::paintEvent(event);
+    QTableView::paintEvent(event);
     PaintGridLines();
 }
 
@@ -101,16 +130,6 @@ void CatalogueListView::PaintGridLines() {
     }
 }
 
-void CatalogueListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
-    // The highlight shows only while the list has the keyboard focus; the row stays selected.
-    QStyleOptionViewItem row = option;
-    if (!hasFocus()) {
-        row.state &= ~QStyle::State_Selected;
-    }
-    QTreeView::drawRow(painter, row, index);
-}
-
 void CatalogueListView::ReportClickWithoutSelection() {
     if (SelectedRow() == -1 && !reportedNoSelection_) {
         reportedNoSelection_ = true;
@@ -123,7 +142,7 @@ void CatalogueListView::mouseReleaseEvent(QMouseEvent* event) {
     if (button == Qt::LeftButton) {
         Report(ControlEventKind::LeftClick);  // the release reaches the list's own window
     }
-    QTreeView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     if (button == Qt::LeftButton) {
         ReportClickWithoutSelection();
         if (SelectedRow() != -1) {
@@ -136,7 +155,7 @@ void CatalogueListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CatalogueListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) {
         Report(ControlEventKind::LeftDoubleClick);
     } else if (event->button() == Qt::RightButton) {

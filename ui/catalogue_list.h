@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
 #include "catalogue_model.h"
 #include "event_queue.h"
@@ -9,7 +9,7 @@ namespace kestrine {
 
 // The report list: single full-row selection, fixed row order, headings that do not sort or
 // move, one-pixel grid lines, and the clicks reported the way the event loop expects them.
-class CatalogueListView : public QTreeView {
+class CatalogueListView : public QTableView {
 public:
     CatalogueListView(EventQueue& events, QWidget* parent);
 
@@ -27,8 +27,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;

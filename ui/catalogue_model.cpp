@@ -22,20 +22,33 @@ int CatalogueModel::InsertListColumn(const QString& heading, int position) {
 
 void CatalogueModel::Clear() {
     beginResetModel();
-    cellText_.clear();
-    cellEnds_.clear();
+    chunks_.clear();
+    rows_.clear();
     announcedRows_ = 0;
     endResetModel();
 }
 
+std::string& CatalogueModel::ChunkWithRoom(std::size_t bytes) {
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < bytes) {
+        chunks_.emplace_back().reserve(std::max(kChunkBytes, bytes));
+    }
+    return chunks_.back();
+}
+
 void CatalogueModel::AppendRowText(const std::string& rowText) {
     SplitRowText(rowText, fields_);
-    const int fieldCount = static_cast<int>(fields_.size());
-    for (int column = 0; column < kOpcodeRowFieldCount; ++column) {
-        if (column < fieldCount) {
-            cellText_ += fields_[column];
-        }
-        cellEnds_.push_back(cellText_.size());
+    // Fields past the last column are dropped; columns without a field stay empty.
+    fields_.resize(kOpcodeRowFieldCount);
+    std::size_t rowBytes = kOpcodeRowFieldCount;
+    for (std::string_view field : fields_) {
+        rowBytes += field.size();
+    }
+    std::string& chunk = ChunkWithRoom(rowBytes);
+    rows_.push_back(
+        {static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});
+    for (std::string_view field : fields_) {
+        chunk += field;
+        chunk += '\n';
     }
     if (!announcementPosted_) {
         announcementPosted_ = true;
@@ -71,9 +84,13 @@ std::string_view CatalogueModel::Cell(int row, int column) const {
     if (row < 0 || row >= StoredRows() || column < 0 || column >= kOpcodeRowFieldCount) {
         return {};
     }
-    const std::size_t cell = static_cast<std::size_t>(row) * kOpcodeRowFieldCount + column;
-    const std::size_t start = cell == 0 ? 0 : cellEnds_[cell - 1];
-    return std::string_view(cellText_).substr(start, cellEnds_[cell] - start);
+    const StoredRow& stored = rows_[row];
+    const std::string_view chunk = chunks_[stored.chunk];
+    std::size_t start = stored.start;
+    for (int before = 0; before < column; ++before) {
+        start = chunk.find('\n', start) + 1;
+    }
+    return chunk.substr(start, chunk.find('\n', start) - start);
 }
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const {

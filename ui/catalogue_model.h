@@ -2,6 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -9,8 +12,9 @@
 
 namespace kestrine {
 
-// The rows of the opcode list. Every cell's UTF-8 text lives in one buffer; a cell becomes a
-// QString only when the view asks for it, which it does for the visible rows alone.
+// The rows of the opcode list. The cells' UTF-8 texts live in large chunks that are filled and
+// never moved, so the texts are held once and a growing list never copies them; a cell becomes
+// a QString only when the view asks for it, which it does for the visible rows alone.
 //
 // A row is stored the moment it is appended, but the view hears of new rows once per batch,
 // when the event loop next runs: telling it row by row would cost more than reading the row.
@@ -43,13 +47,21 @@ protected:
 
 private:
     std::string_view Cell(int row, int column) const;
-    int StoredRows() const { return static_cast<int>(cellEnds_.size() / kOpcodeRowFieldCount); }
+    int StoredRows() const { return static_cast<int>(rows_.size()); }
+    // A chunk with room for `bytes` more, started afresh when the last one is full.
+    std::string& ChunkWithRoom(std::size_t bytes);
 
     QStringList headings_;
-    std::string cellText_;
-    // The end of each cell in cellText_, kOpcodeRowFieldCount a row; a cell starts where the
-    // one before it ends.
-    std::vector<std::size_t> cellEnds_;
+    // A row is kept as its seven cells, each followed by a line feed, within one chunk: a cell
+    // never holds a line feed, since the row text was cut at every one. A chunk is never
+    // longer than kChunkBytes unless a single row needs more, so a row starts below it.
+    struct StoredRow {
+        std::uint32_t chunk;
+        std::uint32_t start;
+    };
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    std::vector<std::string> chunks_;  // each reserved once, so appending never moves it
+    std::deque<StoredRow> rows_;       // grows without copying what it holds
     int announcedRows_ = 0;
     bool announcementPosted_ = false;
     std::vector<std::string_view> fields_;  // kept to spare an allocation per row

@@ -133,8 +133,8 @@ private slots:
                      headings[column]);
             QCOMPARE(List()->columnWidth(column), widths[column]);
         }
-        QVERIFY(!List()->header()->sectionsClickable());
-        QVERIFY(!List()->header()->sectionsMovable());
+        QVERIFY(!List()->horizontalHeader()->sectionsClickable());
+        QVERIFY(!List()->horizontalHeader()->sectionsMovable());
         QCOMPARE(List()->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(List()->selectionBehavior(), QAbstractItemView::SelectRows);
     }
