@@ -9,7 +9,7 @@ SANITIZED := asan
 FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
-            fonts-dejavu-core libxcb1-dev xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
+            fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench format clean
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Whole-process measures in Xvfb: start-up to the first mapped window, Kestrine on the shipped
-# catalogue against a bare Qt window of the same size; and the peak memory of Kestrine holding
-# 100 000 rows against the bare window's.
+# Whole-process measures in Xvfb: start-up to the first drawing into the window, Kestrine on the
+# shipped catalogue against a bare Qt window of the same size; and the peak memory of Kestrine
+# holding 100 000 rows against the bare window's.
 # Usage: whole_program.sh BUILD_FOLDER [RUNS]
 set -euo pipefail
 build=$(realpath "$1")
@@ -18,40 +18,34 @@ mkdir "$work/shipped" "$work/large"
 cp "$build/data/z80s.db" "$work/shipped/"
 text_kib=$(($("$build/bench/generate_catalogue" "$build/data/z80s.db" "$work/large/z80s.db" 100000) / 1024))
 
-# Runs a program in a folder until its window is mapped, then ends it with Escape; prints the
-# milliseconds to the window and, via GNU time, the peak resident size in KiB.
-run_once() {
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# The two programs take turns, so that a slow spell of the machine hits both alike.
+for _ in $(seq "$runs"); do
+    "$build/bench/first_paint" "$work/shipped" "$build/bench/bare_window" >>"$work/bare"
+    "$build/bench/first_paint" "$work/shipped" "$build/app/kestrine" >>"$work/kestrine"
+done 2>/dev/null
+bare_ms=$(median <"$work/bare")
+kestrine_ms=$(median <"$work/kestrine")
+echo "start-up to the first drawing, median of $runs: bare window $bare_ms ms, Kestrine $kestrine_ms ms"
+echo "start-up ratio kestrine/bare: $(awk -v k="$kestrine_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", k / b }')"
+
+# Runs a program in a folder until its window has been filled and drawn, then ends it with
+# Escape; prints its peak resident size in KiB, as GNU time reports it.
+peak_kib() {
     local folder=$1 title=$2 program=$3
-    local start end
-    start=$(date +%s%N)
     (cd "$folder" && exec /usr/bin/time -f '%M' -o "$work/peak" "$program") &
     local pid=$!
     local window
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -1)
-    end=$(date +%s%N)
-    sleep 0.5 # let it fill and paint before the memory is read
+    sleep 0.5
     xdotool mousemove --window "$window" 300 200 key Escape
     wait "$pid"
-    echo "$(((end - start) / 1000000)) $(cat "$work/peak")"
+    cat "$work/peak"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-measure_startup() {
-    local label=$1
-    shift
-    for _ in $(seq "$runs"); do run_once "$@"; done >"$work/$label"
-    echo "$label: start-up median $(cut -d' ' -f1 "$work/$label" | median) ms over $runs runs"
-}
-
-measure_startup bare "$work/shipped" '^Bare 0\.9$' "$build/bench/bare_window"
-measure_startup kestrine "$work/shipped" '^Kestrine 0\.9$' "$build/app/kestrine"
-bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
-kestrine_ms=$(cut -d' ' -f1 "$work/kestrine" | median)
-echo "start-up ratio kestrine/bare: $(awk -v k="$kestrine_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", k / b }')"
-
-bare_kib=$(run_once "$work/shipped" '^Bare 0\.9$' "$build/bench/bare_window" | cut -d' ' -f2)
-large_kib=$(run_once "$work/large" '^Kestrine 0\.9$' "$build/app/kestrine" | cut -d' ' -f2)
+bare_kib=$(peak_kib "$work/shipped" '^Bare 0\.9$' "$build/bench/bare_window")
+large_kib=$(peak_kib "$work/large" '^Kestrine 0\.9$' "$build/app/kestrine")
 echo "peak memory: bare window ${bare_kib} KiB, Kestrine with 100000 rows ${large_kib} KiB"
 echo "row texts ${text_kib} KiB; allowed: bare + 3 x texts = $((bare_kib + 3 * text_kib)) KiB"
 echo "Kestrine above the bare window: $((large_kib - bare_kib)) KiB = $(awk -v e=$((large_kib - bare_kib)) -v t="$text_kib" 'BEGIN { printf "%.2f", e / t }') x the texts"
