@@ -5,9 +5,10 @@ PRESET   ?= default
 BUILD    := build
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libxcb1-dev \
-            xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
+            xvfb xauth xdotool openbox wmctrl imagemagick x11-utils \
+            dpkg-dev file desktop-file-utils appstream
 
-.PHONY: all deps configure build test run screenshot format clean
+.PHONY: all deps configure build test run screenshot package format clean
 
 all: build
 
@@ -28,6 +29,10 @@ run: build
 
 screenshot: build
 	@scripts/screenshot.sh $(BUILD) docs/screenshot.png
+
+# The Debian package, into $(BUILD)/.
+package: build
+	@cmake --build --preset $(PRESET) --target package
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
