@@ -14,6 +14,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s $work/stderr ]] && sed 's/^/program: /' "$work/stderr" >&2
     exit 1
 }
 
