@@ -9,9 +9,11 @@ SANITIZED := asan
 FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ clang pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
-            fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl imagemagick x11-utils
+            fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
+            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream
 
-.PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench format clean
+.PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
+        format clean
 
 all: build
 
@@ -63,6 +65,10 @@ run: build
 
 screenshot: build
 	@scripts/screenshot.sh $(BUILD) docs/screenshot.png
+
+# The Debian package, into $(BUILD)/.
+package: build
+	@cmake --build --preset $(PRESET) --target package
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -5,62 +5,7 @@ set -euo pipefail
 
 kestrine=$(realpath "$1")
 catalogue=$(realpath "$2")
-work=$(mktemp -d)
-program_pid=
-cleanup() {
-    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/stderr ]] && sed 's/^/  program: /' "$work/stderr" >&2
-    exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# Starts the program in the given folder and waits until its window is mapped and focused.
-start_program() {
-    (cd "$1" && exec "$kestrine") 2>>"$work/stderr" &
-    program_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Kestrine 0\.9$' | head -1) ||
-        fail "no window appeared"
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
-    sleep 0.3
-}
-
-# Waits up to the given seconds for the program to end; fails unless it ended with code 0.
-expect_exit_zero_within() {
-    local seconds=$1 what=$2
-    for _ in $(seq $((seconds * 20))); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$program_pid" 2>/dev/null && fail "$what: still running after ${seconds}s"
-    local code=0
-    wait "$program_pid" || code=$?
-    program_pid=
-    [[ $code -eq 0 ]] || fail "$what: exit code $code"
-    echo "ok: $what ends with exit code 0"
-}
-
-# The share of dark (text) pixels inside the list, in thousandths.
-list_ink() {
-    import -window "$window" "$work/shot.png"
-    convert "$work/shot.png" -crop 630x370+5+25 -colorspace Gray -threshold 50% \
-        -format '%[fx:int((1-mean)*1000)]' info:
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 folder=$work/catalogue
 mkdir "$folder"
