@@ -14,6 +14,8 @@ for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display") XDG_RUNTIME_DIR=$work
 openbox >/dev/null 2>&1 &
 wm=$!
+# A window mapped while openbox is still starting can stay unmapped: wait for it to announce.
+for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 
 (cd "$build/data" && exec "$build/app/kestrine") &
 program=$!
