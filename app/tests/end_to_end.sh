@@ -5,7 +5,7 @@ set -euo pipefail
 
 kestrine=$(realpath "$1")
 catalogue=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x_session.sh"
 
 folder=$work/catalogue
 mkdir "$folder"

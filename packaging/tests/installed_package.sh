@@ -42,7 +42,7 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
 echo "ok: Exec, Path (with z80s.db), Icon and the metainfo resolve inside the package"
 
 # Started from the entry's working directory, moved into the unpacked root.
-source "$(dirname "${BASH_SOURCE[0]}")/../../app/tests/x_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x_session.sh"
 start_program "$root$path_key"
 [[ $(list_ink) -gt 3 ]] || fail "the installed program shows an empty list"
 echo "ok: the installed program shows the catalogue"

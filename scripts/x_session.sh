@@ -1,4 +1,4 @@
-# Sourced by the tests that drive Kestrine in a real X server under a window manager.
+# Sourced by the scripts and tests that drive Kestrine in a real X server under a window manager.
 # Starts Xvfb and openbox, makes a work folder that goes away on exit, and gives helpers that
 # start the program "$kestrine" in a folder, wait for its end and read its list.
 
