@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QValidator>
 
+#include <algorithm>
+
 #include "catalogue_list.h"
 
 namespace kestrine {
@@ -267,6 +269,18 @@ void MainWindow::TrackEscapeKey(QEvent* event) {
     }
 }
 
+std::vector<QWidget*> MainWindow::TabStops() const {
+    std::vector<QWidget*> stops;
+    for (ControlId id : kCreationOrder) {
+        QWidget* control = Control(id);
+        if (control != nullptr && control->isEnabled() && control->isVisible() &&
+            (control->focusPolicy() & Qt::TabFocus)) {
+            stops.push_back(control);
+        }
+    }
+    return stops;
+}
+
 bool MainWindow::MoveFocusOnTab(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
@@ -278,25 +292,19 @@ bool MainWindow::MoveFocusOnTab(QEvent* event) {
     if (!forward && !backward) {
         return false;
     }
-    std::vector<QWidget*> stops;
-    int current = -1;
-    for (ControlId id : kCreationOrder) {
-        QWidget* control = Control(id);
-        if (control != nullptr && control->isEnabled() && control->isVisible() &&
-            (control->focusPolicy() & Qt::TabFocus)) {
-            if (control->hasFocus()) {
-                current = static_cast<int>(stops.size());
-            }
-            stops.push_back(control);
-        }
-    }
-    if (stops.empty()) {
-        return true;
-    }
+    const std::vector<QWidget*> stops = TabStops();
     const int count = static_cast<int>(stops.size());
-    const int next =
-        current == -1 ? (forward ? 0 : count - 1) : (current + (forward ? 1 : count - 1)) % count;
-    stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const auto focused = std::find_if(stops.begin(), stops.end(),
+                                      [](const QWidget* stop) { return stop->hasFocus(); });
+    // Without a focused control, Tab starts at the first stop and Shift+Tab at the last.
+    int next = forward ? 0 : count - 1;
+    if (focused != stops.end()) {
+        const int current = static_cast<int>(focused - stops.begin());
+        next = (current + (forward ? 1 : count - 1)) % count;
+    }
+    if (count > 0) {
+        stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
     return true;  // Tab never reaches the focused control
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "escape_key.h"
 #include "event_loop.h"
@@ -61,6 +62,8 @@ private:
     void ReportFocusChange(QObject* watched, QEvent::Type type);
     void TrackEscapeKey(QEvent* event);
     bool MoveFocusOnTab(QEvent* event);
+    // The controls that Tab visits, in creation order: enabled, visible and tab stops.
+    std::vector<QWidget*> TabStops() const;
 
     std::array<QWidget*, kControlCount> controls_{};
     EventQueue events_;
