@@ -7,8 +7,8 @@ BUILD    := build
 # with the fuzz targets; make test runs its tests after the normal ones.
 SANITIZED := asan
 FUZZ_SECONDS ?= 60
-PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
+PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev libgtest-dev \
+            libgmock-dev libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
             imagemagick x11-utils dpkg-dev file desktop-file-utils appstream
 
