@@ -33,33 +33,43 @@ private:
 CatalogueListView::CatalogueListView(EventQueue& events, QWidget* parent)
     : QTableView(parent), events_(events), model_(this) {
     setModel(&model_);
-    setItemDelegate(new ReportCellDelegate(this));
-    setShowGrid(false);  // the grid lines are drawn after the rows, in the button-face colour
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(RowPitch());
-    horizontalHeader()->setHighlightSections(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSortingEnabled(false);
-    setDragEnabled(true);  // only so that a drag gesture is reported; nothing is dragged
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideRight);
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setSectionsMovable(false);
-    horizontalHeader()->setStretchLastSection(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetUpRows();
+    SetUpHeading();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (SelectedRow() != -1) {
             reportedNoSelection_ = false;
         }
         Report(ControlEventKind::SelectionChanged);
     });
+}
+
+void CatalogueListView::SetUpRows() {
+    setItemDelegate(new ReportCellDelegate(this));
+    setShowGrid(false);  // the grid lines are drawn after the rows, in the button-face colour
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setCornerButtonEnabled(false);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowPitch());
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);  // only so that a drag gesture is reported; nothing is dragged
+}
+
+// Headings that neither sort nor move; the user may drag their dividers.
+void CatalogueListView::SetUpHeading() {
+    setSortingEnabled(false);
+    QHeaderView* heading = horizontalHeader();
+    heading->setSectionsClickable(false);
+    heading->setSectionsMovable(false);
+    heading->setHighlightSections(false);
+    heading->setStretchLastSection(false);
+    heading->setSectionResizeMode(QHeaderView::Interactive);
+    heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void CatalogueListView::InsertListColumn(const QString& heading, int width, int position) {

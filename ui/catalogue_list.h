@@ -32,6 +32,8 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    void SetUpRows();
+    void SetUpHeading();
     void Report(ControlEventKind kind) { events_.Append(MakeControlEvent(CatalogueList, kind)); }
     // Before a click is reported: the first click that finds no row selected reports the
     // selection change of having none.

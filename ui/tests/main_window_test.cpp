@@ -257,6 +257,14 @@ private slots:
                      Kind::RightClick)}));  // the missing selection was reported once already
     }
 
+    void doubleClicksAreReportedAsTheirOwnKind() {
+        FillList();
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(1));
+        QCOMPARE(CountOf(TakeAll(window_->Events()), CatalogueList, Kind::LeftDoubleClick), 1);
+        QTest::mouseDClick(List()->viewport(), Qt::RightButton, {}, RowCentre(1));
+        QCOMPARE(CountOf(TakeAll(window_->Events()), CatalogueList, Kind::RightDoubleClick), 1);
+    }
+
     void arrowKeysChangeTheSelectionWithoutClicks() {
         FillList();
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(0));
