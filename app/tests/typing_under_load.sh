@@ -27,6 +27,22 @@ snapshot() {
         \( -clone 0 -crop 100x20+240+400 \) -delete 0 -append +repage "$1"
 }
 
+pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# First a fresh start, typed at leisure to the final texts: the picture to arrive at.
+start_program "$folder"
+mnemonic_field
+xdotool type --delay 50 'ld a,b'
+field_8080
+xdotool type --delay 50 'mov '
+opcode_field
+sleep 1
+snapshot "$work/fresh.png"
+xdotool key Escape
+expect_exit_zero_within 1 "Escape after the fresh start"
+
+# Then the burst. Its final mnemonic text appears nowhere earlier in the burst, so the picture
+# can match only once the program has worked through everything that was sent.
 start_program "$folder"
 keystrokes=0
 for _ in $(seq "$rounds"); do
@@ -43,26 +59,19 @@ for _ in $(seq "$rounds"); do
     keystrokes=$((keystrokes + 11 + 6 + 8 + 2 + 5 + 1))
 done
 mnemonic_field
-xdotool type --delay 0 'ld a,'
+xdotool type --delay 0 'ld a,b'
 opcode_field
-keystrokes=$((keystrokes + 5))
-sleep 1.5
-snapshot "$work/burst.png"
-xdotool key Escape
-expect_exit_zero_within 1 "Escape after $keystrokes keystrokes and $rounds resets"
+keystrokes=$((keystrokes + 6))
 
-# A fresh start, typed at leisure to the same final texts.
-start_program "$folder"
-mnemonic_field
-xdotool type --delay 50 'ld a,'
-field_8080
-xdotool type --delay 50 'mov '
-opcode_field
-sleep 1
-snapshot "$work/fresh.png"
-xdotool key Escape
-expect_exit_zero_within 1 "Escape after the fresh start"
-
-different=$(compare -metric AE "$work/burst.png" "$work/fresh.png" null: 2>&1 || true)
+# A sanitized build works through the backlog several times slower: wait up to 30 s.
+different=unknown
+for _ in $(seq 60); do
+    snapshot "$work/burst.png"
+    different=$(pixels_differing "$work/burst.png" "$work/fresh.png")
+    [[ $different == 0 ]] && break
+    sleep 0.5
+done
 [[ $different == 0 ]] || fail "after the burst the list or the filters differ from a fresh start ($different pixels)"
 echo "ok: $keystrokes keystrokes, cuts, pastes and $rounds resets left what a fresh start shows"
+xdotool key Escape
+expect_exit_zero_within 1 "Escape after $keystrokes keystrokes and $rounds resets"
