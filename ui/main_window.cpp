@@ -20,6 +20,7 @@ namespace kestrine {
 namespace {
 
 constexpr int kFilterWidth = 100;
+constexpr int kFilterGap = 20;  // after the first and after the second filter field
 constexpr int kFilterRowY = 400;
 constexpr int kRowHeight = 20;
 
@@ -76,8 +77,8 @@ MainWindow::~MainWindow() {
 void MainWindow::CreateControls() {
     CreateCatalogueList();
     CreateFilterField(MnemonicFilter, 0);
-    CreateFilterField(OpcodeFilter, kFilterWidth + 20);
-    CreateFilterField(Filter8080, 2 * (kFilterWidth + 20));
+    CreateFilterField(OpcodeFilter, kFilterWidth + kFilterGap);
+    CreateFilterField(Filter8080, 2 * (kFilterWidth + kFilterGap));
     CreateDetailField();
     CreateLegend();
     CreateResetButton();
@@ -136,7 +137,9 @@ void MainWindow::CreateLegend() {
     legend->setTextFormat(Qt::PlainText);
     legend->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     legend->setFocusPolicy(Qt::NoFocus);
-    Adopt(LegendLabel, legend, 360, kFilterRowY, 280, kRowHeight);
+    // Right after the reset button, up to the right edge.
+    constexpr int kLegendX = 3 * kFilterWidth + 2 * kFilterGap + kRowHeight;
+    Adopt(LegendLabel, legend, kLegendX, kFilterRowY, kClientWidth - kLegendX, kRowHeight);
     QPalette magenta = legend->palette();
     magenta.setColor(QPalette::WindowText, QColor(255, 0, 255));
     legend->setPalette(magenta);
@@ -146,7 +149,9 @@ void MainWindow::CreateResetButton() {
     auto* button = new QPushButton(QStringLiteral("x"), this);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
-    Adopt(ResetButton, button, 3 * kFilterWidth + 40, kFilterRowY, kRowHeight, kRowHeight);
+    // Square, directly after the third filter field.
+    Adopt(ResetButton, button, 3 * kFilterWidth + 2 * kFilterGap, kFilterRowY, kRowHeight,
+          kRowHeight);
     connect(button, &QPushButton::clicked, this,
             [this] { events_.Append(MakeControlEvent(ResetButton, ControlEventKind::Pressed)); });
 }
