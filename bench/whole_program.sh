@@ -6,13 +6,8 @@
 set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-15}
-work=$(mktemp -d)
-trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display") XDG_RUNTIME_DIR=$work
+# No window manager: it would add its own variable delay to every start.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/x_display.sh"
 
 mkdir "$work/shipped" "$work/large"
 cp "$build/data/z80s.db" "$work/shipped/"

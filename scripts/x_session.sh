@@ -1,16 +1,8 @@
 # Sourced by the scripts and tests that drive Kestrine in a real X server under a window manager.
-# Starts Xvfb and openbox, makes a work folder that goes away on exit, and gives helpers that
-# start the program "$kestrine" in a folder, wait for its end and read its list.
+# Starts Xvfb (x_display.sh) and openbox, and gives helpers that start the program "$kestrine"
+# in a folder, wait for its end and read its list.
 
-work=$(mktemp -d)
-program_pid=
-cleanup() {
-    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -18,17 +10,11 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 # A window mapped while openbox is still starting can stay unmapped for good: wait until the
 # window manager has announced itself.
 for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Starts the program in the given folder and waits until its window is mapped and focused.
 start_program() {

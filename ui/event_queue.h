@@ -14,7 +14,6 @@ public:
     void Append(const WindowEvent& event);
     std::optional<WindowEvent> TakeOldest();
     void Clear() { events_.clear(); }
-    bool IsEmpty() const { return events_.empty(); }
 
     // Discards appended events for as long as it lives; scopes may nest.
     class DiscardScope {

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QToolTip>
-#include <cstdio>
 #include <cstdlib>
 
 #include "catalogue/database_slots.h"
