@@ -70,8 +70,8 @@ screenshot: build
 package: build
 	@cmake --build --preset $(PRESET) --target package
 
-format:
-	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+format: deps
+	@cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P cmake/CheckFormat.cmake
 
 clean:
 	rm -rf $(BUILD) build-$(SANITIZED)

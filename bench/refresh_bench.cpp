@@ -12,8 +12,8 @@
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
 #include "generated_catalogue.h"
-#include "ui/catalogue_list.h"
-#include "ui/main_window.h"
+#include "qt/catalogue_list.h"
+#include "qt/main_window.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "escape_key.h"
-#include "event_loop.h"
-#include "event_queue.h"
+#include "core/escape_key.h"
+#include "core/event_loop.h"
+#include "core/event_queue.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,7 +21,7 @@ inline constexpr int kClientHeight = 480;
 
 // The one window of the program with its seven controls, addressed by ControlId. Controls
 // only append events to the queue; the event loop takes them through WaitForEvent.
-class MainWindow : public QWidget, public BrowserWindow {
+class MainWindow : public QWidget, public EventLoopWindow {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -39,7 +39,7 @@ public:
     std::string ReadFilterText(ControlId filter) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
 
-    // BrowserWindow
+    // EventLoopWindow
     WindowEvent WaitForEvent() override;
     std::int16_t PollEscapeKey() override { return escapeKey_.Poll(); }
     void SetControlText(ControlId control, const std::string& text) override;

@@ -11,7 +11,7 @@ bool IsFilterField(ControlId control) {
     return control == MnemonicFilter || control == OpcodeFilter || control == Filter8080;
 }
 
-void ReactToControlEvent(BrowserWindow& window, const WindowEvent& event) {
+void ReactToControlEvent(EventLoopWindow& window, const WindowEvent& event) {
     if (event.control == ResetButton) {
         ResetFilters(window);  // whatever the kind: the button raises nothing but Pressed
     } else if (event.control == CatalogueList) {
@@ -25,7 +25,7 @@ void ReactToControlEvent(BrowserWindow& window, const WindowEvent& event) {
 
 }  // namespace
 
-void RunEventLoop(BrowserWindow& window) {
+void RunEventLoop(EventLoopWindow& window) {
     for (;;) {
         const WindowEvent event = window.WaitForEvent();
         // The event just taken is dropped when Escape ends the loop.
@@ -40,14 +40,14 @@ void RunEventLoop(BrowserWindow& window) {
     }
 }
 
-void ResetFilters(BrowserWindow& window) {
+void ResetFilters(EventLoopWindow& window) {
     window.SetControlText(MnemonicFilter, "");
     window.SetControlText(OpcodeFilter, "");
     window.SetControlText(Filter8080, "");
     RefreshCatalogue(window);
 }
 
-void ShowSelectedDetail(BrowserWindow& window) {
+void ShowSelectedDetail(EventLoopWindow& window) {
     std::string detail;
     if (const int row = window.SelectedCatalogueRow(); row != -1) {
         detail = ComposeDetailText(window.ReadCatalogueRow(row));

@@ -1,4 +1,4 @@
-#include "ui/event_loop.h"
+#include "core/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "catalogue/database_slots.h"
-#include "ui/escape_key.h"
+#include "core/escape_key.h"
 
 namespace kestrine {
 namespace {
@@ -22,7 +22,7 @@ struct Step {
 
 // A window without a toolkit: hands out a script of events and records what the loop does.
 // Runs in a folder without z80s.db, so every refresh shows up as "clear" and "box".
-class ScriptedWindow : public BrowserWindow {
+class ScriptedWindow : public EventLoopWindow {
 public:
     explicit ScriptedWindow(std::vector<Step> script) : script_(script.begin(), script.end()) {}
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "catalogue/refresh_catalogue.h"
-#include "ui/main_window.h"
-#include "ui/program.h"
+#include "qt/main_window.h"
+#include "qt/program.h"
 
 int main(int, char* argv[]) {
     using namespace kestrine;

@@ -3,7 +3,7 @@
 #include <QTableView>
 
 #include "catalogue_model.h"
-#include "event_queue.h"
+#include "core/event_queue.h"
 
 namespace kestrine {
 

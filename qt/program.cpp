@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "catalogue/database_slots.h"
+#include "core/window_geometry.h"
 #include "main_window.h"
-#include "window_geometry.h"
 
 namespace kestrine {
 

@@ -10,7 +10,7 @@
 namespace kestrine {
 
 // What the event loop needs of the window, beside the catalogue's four operations.
-class BrowserWindow : public CatalogueView {
+class EventLoopWindow : public CatalogueView {
 public:
     // Blocks until there is something to hand out: the oldest queued event, or OtherEvent
     // after one pass over the toolkit's own events.
@@ -27,12 +27,12 @@ public:
 
 // Takes events one at a time and reacts to them until a close request is taken or Escape is
 // found freshly pressed.
-void RunEventLoop(BrowserWindow& window);
+void RunEventLoop(EventLoopWindow& window);
 
 // Empties the three filter fields and refreshes the list exactly once.
-void ResetFilters(BrowserWindow& window);
+void ResetFilters(EventLoopWindow& window);
 
 // Puts the detail text of the selected row, or the empty text, into the detail field.
-void ShowSelectedDetail(BrowserWindow& window);
+void ShowSelectedDetail(EventLoopWindow& window);
 
 }  // namespace kestrine

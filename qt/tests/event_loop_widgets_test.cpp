@@ -5,9 +5,9 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "qt/catalogue_list.h"
+#include "qt/main_window.h"
 #include "test_support.h"
-#include "ui/catalogue_list.h"
-#include "ui/main_window.h"
 
 using namespace kestrine;
 
