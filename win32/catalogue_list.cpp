@@ -9,8 +9,6 @@ namespace kestrine::win32 {
 
 namespace {
 
-constexpr UINT_PTR kListSubclassId = 1;
-
 // A rectangle of `child` in the client coordinates of `parent`.
 RECT MapRect(HWND child, HWND parent, RECT rect) {
     MapWindowPoints(child, parent, reinterpret_cast<POINT*>(&rect), 2);
@@ -22,19 +20,22 @@ RECT MapRect(HWND child, HWND parent, RECT rect) {
 CatalogueListView::CatalogueListView(HWND list, EventQueue& events) : list_(list), events_(events) {
     SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    SetWindowSubclass(list_, ListProcedure, kListSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    // A plain subclass: comctl32's subclass chain makes every message to the list dearer, and
+    // filling the list sends seven messages a row.
+    SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    listProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProcedure)));
 }
 
 LRESULT CALLBACK CatalogueListView::ListProcedure(HWND window, UINT message, WPARAM wParam,
-                                                  LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+                                                  LPARAM lParam) {
+    auto* self = reinterpret_cast<CatalogueListView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     // The release reaches the list's own window before the list handles it, whatever is
     // selected; the list's own mouse tracking decides which releases get this far.
     if (message == WM_LBUTTONUP) {
-        reinterpret_cast<CatalogueListView*>(self)->Report(ControlEventKind::LeftClick);
-    } else if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, ListProcedure, kListSubclassId);
+        self->Report(ControlEventKind::LeftClick);
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(self->listProcedure_, window, message, wParam, lParam);
 }
 
 void CatalogueListView::InsertColumn(const std::string& heading, int width, int position) {
@@ -50,6 +51,15 @@ void CatalogueListView::InsertColumn(const std::string& heading, int width, int 
 
 void CatalogueListView::Clear() {
     SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+}
+
+void CatalogueListView::HoldDrawing() {
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+void CatalogueListView::ResumeDrawing() {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(list_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 int CatalogueListView::RowCount() const {

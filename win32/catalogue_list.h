@@ -1,7 +1,8 @@
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+// The common controls need the window system's types first.
+#include <commctrl.h>
 
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     // A left-aligned column at the position asked for; past the last column it appends.
     void InsertColumn(const std::string& heading, int width, int position);
     void Clear();
+    // Holds back the list's drawing and scroll bar updates until ResumeDrawing.
+    void HoldDrawing();
+    void ResumeDrawing();
     // One row after the last, its cells cut from the row text; fields past cell 6 are dropped.
     void AppendRow(const std::string& rowText);
     int SelectedRow() const;
@@ -34,8 +38,7 @@ public:
     LRESULT OnNotify(const NMHDR& notification);
 
 private:
-    static LRESULT CALLBACK ListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR subclassId, DWORD_PTR self);
+    static LRESULT CALLBACK ListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Report(ControlEventKind kind) { events_.Append(MakeControlEvent(CatalogueList, kind)); }
     void ReportClick(ControlEventKind kind);
     void ReportStateChange(const NMLISTVIEW& change);
@@ -45,6 +48,7 @@ private:
     std::string CellText(int row, int column) const;
 
     HWND list_;
+    WNDPROC listProcedure_ = nullptr;  // the list control's own
     EventQueue& events_;
     NoSelectionClicks noSelectionClicks_;
 };

@@ -15,11 +15,12 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KestrineMainWindow";
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr UINT_PTR kEditSubclassId = 1;
 // Commands of the two-entry keyboard table; above every ControlId.
 constexpr WORD kTabForward = 0x100;
 constexpr WORD kTabBackward = 0x101;
 constexpr WORD kFromAccelerator = 1;
+// Posted when a refresh begins; handled once the loop dispatches messages again.
+constexpr UINT kResumeListDrawing = WM_APP + 1;
 
 bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW windowClass{};
@@ -139,6 +140,12 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                 wParam, lParam);
         case WM_ACTIVATE:
             return OnActivate(wParam, lParam);
+        case kResumeListDrawing:
+            listDrawingHeld_ = false;
+            if (list_ != nullptr) {
+                list_->ResumeDrawing();
+            }
+            return 0;
         default:
             break;
     }
@@ -181,7 +188,9 @@ LRESULT MainWindow::OnActivate(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainWindow::ColourLegend(HDC dc, HWND control, WPARAM wParam, LPARAM lParam) {
-    if (control != Control(LegendLabel)) {
+    // By identifier: the legend asks already while it is being created, before its handle is
+    // known here.
+    if (GetDlgCtrlID(control) != LegendLabel || GetParent(control) != window_) {
         return DefWindowProcW(window_, WM_CTLCOLORSTATIC, wParam, lParam);
     }
     SetTextColor(dc, RGB(layout::kLegendRed, layout::kLegendGreen, layout::kLegendBlue));
@@ -189,18 +198,16 @@ LRESULT MainWindow::ColourLegend(HDC dc, HWND control, WPARAM wParam, LPARAM lPa
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-LRESULT CALLBACK MainWindow::EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR, DWORD_PTR self) {
-    auto* main = reinterpret_cast<MainWindow*>(self);
+LRESULT CALLBACK MainWindow::EditProcedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     const auto control = static_cast<ControlId>(GetDlgCtrlID(window));
     if (message == WM_SETFOCUS) {
         main->events_.Append(MakeControlEvent(control, ControlEventKind::FocusGained));
     } else if (message == WM_KILLFOCUS) {
         main->events_.Append(MakeControlEvent(control, ControlEventKind::FocusLost));
-    } else if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, EditProcedure, kEditSubclassId);
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(main->editProcedure_, window, message, wParam, lParam);
 }
 
 HWND MainWindow::CreateControl(ControlId id, DWORD extendedStyle, const wchar_t* windowClass,
@@ -248,7 +255,10 @@ void MainWindow::CreateCatalogueList() {
 
 void MainWindow::CreateEditField(ControlId id, DWORD style) {
     if (HWND field = CreateControl(id, WS_EX_CLIENTEDGE, L"Edit", "", style)) {
-        SetWindowSubclass(field, EditProcedure, kEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        // A plain subclass, as for the list; every field has the same procedure of its own.
+        SetWindowLongPtrW(field, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        editProcedure_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProcedure)));
     }
 }
 
@@ -307,9 +317,18 @@ void MainWindow::MoveFocus(bool forward) {
 }
 
 void MainWindow::ClearCatalogueList() {
-    if (list_ != nullptr) {
-        list_->Clear();
+    if (list_ == nullptr) {
+        return;
     }
+    // The list shows the new rows when the loop next dispatches messages, as it would anyway;
+    // holding its drawing until then spares a scroll bar update per appended row, which under
+    // wine costs milliseconds each.
+    if (!listDrawingHeld_) {
+        listDrawingHeld_ = true;
+        list_->HoldDrawing();
+        PostMessageW(window_, kResumeListDrawing, 0, 0);
+    }
+    list_->Clear();
 }
 
 void MainWindow::AppendCatalogueRow(const std::string& rowText) {

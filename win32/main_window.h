@@ -47,8 +47,7 @@ private:
     explicit MainWindow(HINSTANCE instance);
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
-    static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR subclassId, DWORD_PTR self);
+    static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
@@ -66,7 +65,9 @@ private:
     HWND window_ = nullptr;
     HWND toolTips_ = nullptr;
     HACCEL tabKeys_ = nullptr;
+    WNDPROC editProcedure_ = nullptr;  // the Edit control's own
     HWND focusToRestore_ = nullptr;
+    bool listDrawingHeld_ = false;
     std::array<HWND, kControlCount> controls_{};
     std::unique_ptr<CatalogueListView> list_;
     EventQueue events_;
