@@ -84,10 +84,10 @@ TEST_F(Win32WindowTest, MainWindowIsAFixedFramedWindowOf640By480) {
               WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
     EXPECT_EQ(GetParent(main), nullptr);
-    EXPECT_EQ(GetClassLongPtrW(main, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+    EXPECT_EQ(GetClassLongPtrW(main, GCLP_HBRBACKGROUND), ULONG_PTR{COLOR_BTNFACE + 1});
     EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(main, GCLP_HCURSOR)),
               LoadCursorW(nullptr, IDC_ARROW));
-    EXPECT_NE(GetClassLongPtrW(main, GCLP_HICON), 0) << "icon resource 1";
+    EXPECT_NE(GetClassLongPtrW(main, GCLP_HICON), ULONG_PTR{0}) << "icon resource 1";
     EXPECT_TRUE(IsWindowVisible(main));
 }
 
@@ -103,25 +103,64 @@ TEST_F(Win32WindowTest, EachControlHasItsClassStylesIdPlaceFontAndTip) {
         RECT place;
         const char* tip;
     } const cases[] = {
-        {"list", CatalogueList, L"SysListView32",
+        {"list",
+         CatalogueList,
+         L"SysListView32",
          WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
          LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | LVS_SORTASCENDING | LVS_SORTDESCENDING |
              LVS_OWNERDATA,
-         WS_EX_CLIENTEDGE, {0, 0, 640, 400}, nullptr},
-        {"mnemonic", MnemonicFilter, L"Edit", kFilter, ES_READONLY, WS_EX_CLIENTEDGE,
-         {0, 400, 100, 420}, "Filter for seek mnemonics"},
-        {"opcode", OpcodeFilter, L"Edit", kFilter, ES_READONLY, WS_EX_CLIENTEDGE,
-         {120, 400, 220, 420}, "Filter for op-code"},
-        {"8080", Filter8080, L"Edit", kFilter, ES_READONLY, WS_EX_CLIENTEDGE,
-         {240, 400, 340, 420}, "Filter for 8080"},
-        {"detail", DetailField, L"Edit",
+         WS_EX_CLIENTEDGE,
+         {0, 0, 640, 400},
+         nullptr},
+        {"mnemonic",
+         MnemonicFilter,
+         L"Edit",
+         kFilter,
+         ES_READONLY,
+         WS_EX_CLIENTEDGE,
+         {0, 400, 100, 420},
+         "Filter for seek mnemonics"},
+        {"opcode",
+         OpcodeFilter,
+         L"Edit",
+         kFilter,
+         ES_READONLY,
+         WS_EX_CLIENTEDGE,
+         {120, 400, 220, 420},
+         "Filter for op-code"},
+        {"8080",
+         Filter8080,
+         L"Edit",
+         kFilter,
+         ES_READONLY,
+         WS_EX_CLIENTEDGE,
+         {240, 400, 340, 420},
+         "Filter for 8080"},
+        {"detail",
+         DetailField,
+         L"Edit",
          WS_GROUP | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
              ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT,
-         ES_READONLY | ES_WANTRETURN, WS_EX_CLIENTEDGE, {0, 420, 640, 480}, "info"},
-        {"legend", LegendLabel, L"Static", WS_GROUP | SS_LEFT | SS_NOPREFIX,
-         WS_TABSTOP | SS_NOTIFY, 0, {360, 400, 640, 420}, nullptr},
-        {"reset", ResetButton, L"Button", WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, BS_NOTIFY, 0,
-         {340, 400, 360, 420}, "Reset Filter"},
+         ES_READONLY | ES_WANTRETURN,
+         WS_EX_CLIENTEDGE,
+         {0, 420, 640, 480},
+         "info"},
+        {"legend",
+         LegendLabel,
+         L"Static",
+         WS_GROUP | SS_LEFT | SS_NOPREFIX,
+         WS_TABSTOP | SS_NOTIFY,
+         0,
+         {360, 400, 640, 420},
+         nullptr},
+        {"reset",
+         ResetButton,
+         L"Button",
+         WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON,
+         BS_NOTIFY,
+         0,
+         {340, 400, 360, 420},
+         "Reset Filter"},
     };
     const auto defaultFont = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (const Case& c : cases) {
@@ -168,7 +207,7 @@ TEST_F(Win32WindowTest, ListHasSevenLeftAlignedColumnsWithTheEightyEightyLast) {
     const struct {
         const char* heading;
         int width;
-    } expected[] = {{"Mnem", 100},   {"cyc", 80},          {"bytes", 80}, {"flags", 80},
+    } expected[] = {{"Mnem", 100},    {"cyc", 80},         {"bytes", 80}, {"flags", 80},
                     {"op-code", 100}, {"description", 80}, {"8080", 90}};
     HWND header = reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0));
     EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
@@ -207,12 +246,15 @@ TEST_F(Win32WindowTest, RowTextsAreCutIntoSevenCellsWithoutRaisingEvents) {
         OpcodeRow cells;
     } const cases[] = {
         {"seven fields", kRowLdAB, {"LD A,B", "4", "1", "------", "78", "A = B", "MOV A,B"}},
-        {"nine fields drop the last two", "a\nb\nc\nd\ne\nf\ng\nh\ni\n",
+        {"nine fields drop the last two",
+         "a\nb\nc\nd\ne\nf\ng\nh\ni\n",
          {"a", "b", "c", "d", "e", "f", "g"}},
         {"an empty field keeps its column", "A\n\nC\n", {"A", "", "C", "", "", "", ""}},
         {"no line feed: cell 0 only", "NOP", {"NOP", "", "", "", "", "", ""}},
         {"the empty text: an empty row", "", {}},
-        {"a long cell is kept whole", "X\n\n\n\n\n" + longCell + "\n\n", {"X", "", "", "", "", longCell, ""}},
+        {"a long cell is kept whole",
+         "X\n\n\n\n\n" + longCell + "\n\n",
+         {"X", "", "", "", "", longCell, ""}},
         {"UTF-8 comes back unchanged", "ä\n€\n\n\n\n\n𝄞\n", {"ä", "€", "", "", "", "", "𝄞"}},
     };
     for (const Case& c : cases) {
@@ -235,8 +277,9 @@ TEST_F(Win32WindowTest, TypedLettersShowAsCapitalsAndReportEachChange) {
     const WindowEvent change = MakeControlEvent(MnemonicFilter, Kind::TextChanged);
     EXPECT_EQ(Events(), (std::vector<WindowEvent>{update, change, update, change}));
     Type(DetailField, L"a");
-    EXPECT_EQ(Events(), (std::vector<WindowEvent>{MakeControlEvent(DetailField, Kind::OtherKind),
-                                                  MakeControlEvent(DetailField, Kind::TextChanged)}));
+    EXPECT_EQ(Events(),
+              (std::vector<WindowEvent>{MakeControlEvent(DetailField, Kind::OtherKind),
+                                        MakeControlEvent(DetailField, Kind::TextChanged)}));
 }
 
 TEST_F(Win32WindowTest, TheProgramsOwnTextsRaiseNothing) {
@@ -274,13 +317,13 @@ TEST_F(Win32WindowTest, TabKeysCycleThroughTheTabStopsAndNeverReachTheField) {
     SetActiveWindow(window_->Handle());
     const auto pressTab = [this](bool shift) {
         // The loop offers each message to the two-entry key table, as WaitForEvent does.
-        MSG message{window_->Handle(), WM_KEYDOWN, VK_TAB, 1};
-        message.hwnd = GetFocus() != nullptr ? GetFocus() : window_->Handle();
+        HWND target = GetFocus() != nullptr ? GetFocus() : window_->Handle();
         BYTE keys[256] = {};
         GetKeyboardState(keys);
         keys[VK_SHIFT] = shift ? 0x80 : 0;
         SetKeyboardState(keys);
-        PostMessageW(message.hwnd, WM_KEYDOWN, VK_TAB, 1);
+        PostMessageW(target, WM_KEYDOWN, VK_TAB, 1);
+        Events();  // the wait hands out queued events before it takes a message
         window_->WaitForEvent();
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
@@ -330,10 +373,9 @@ class Win32LoopTest : public Win32WindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testing::MakeCatalogue(
-            folder_.path() / "z80s.db",
-            {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
-             "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
-             "'NOP', '4', '1', '------', '00', 'nothing', 'NOP'"}));
+            folder_.path() / "z80s.db", {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
+                                         "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
+                                         "'NOP', '4', '1', '------', '00', 'nothing', 'NOP'"}));
         Win32WindowTest::SetUp();
         counting_ = std::make_unique<CountingWindow>(*window_);
         RefreshCatalogue(*counting_);
