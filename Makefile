@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev libgtest-dev \
             libgmock-dev libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
-            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream
+            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
         format clean

@@ -150,6 +150,23 @@ TEST(CatalogueFile, EveryMnemonicIsWhatTheOpcodeDecodesTo) {
     }
 }
 
+TEST(CatalogueFile, EveryCycleCountAndFlagIsWhatTheOpcodeDecodesTo) {
+    for (const Row& row : AllRows()) {
+        const Decoded decoded = DecodeRow(row);
+        if (!decoded.valid) {
+            continue;  // named by the mnemonic test
+        }
+        if (row.cyc != decoded.cycles) {
+            ADD_FAILURE() << "opcode " << row.opcode << " " << row.mnem << ": cyc is " << row.cyc
+                          << ", the opcode gives " << decoded.cycles;
+        }
+        if (row.flags != decoded.flags) {
+            ADD_FAILURE() << "opcode " << row.opcode << " " << row.mnem << ": flags are "
+                          << row.flags << ", the opcode gives " << decoded.flags;
+        }
+    }
+}
+
 TEST(CatalogueFile, UnmarkedRowsCarryTheMnemonicThe8080GivesTheirOpcode) {
     for (const Row& row : AllRows()) {
         const std::vector<std::uint8_t> bytes = row.OpcodeBytes();
@@ -206,8 +223,9 @@ TEST(CatalogueFile, MarkersAgreeWithTheData) {
     }
 }
 
-// The facts that published tables most often get wrong, as the manuals and the measurements on
-// the chip give them; a hand edit of the source must not bring the usual mistakes back.
+// The cells where an instruction breaks the pattern of its family, or where published tables
+// most often go wrong, as the manuals and the measurements on the chip give them: written out by
+// hand, so that a slip in the derivation above does not pass with the same slip in the data.
 struct Trap {
     const char* opcode;
     const char* mnem;
@@ -218,13 +236,12 @@ struct Trap {
 
 TEST(CatalogueFile, KeepsTheUsualTrapsRight) {
     const Trap traps[] = {
-        {"F5", "PUSH AF", "11", "------", "PUSH AF is F5, and pushing changes no flag"},
-        {"F1", "POP AF", "10", "******", "POP AF is F1, and it replaces every flag"},
-        {"04", "INC B", "4", "-0V***", "INC keeps the carry; P/V is overflow"},
-        {"35", "DEC (HL)", "11", "-1V***", "DEC keeps the carry; P/V is overflow"},
+        {"F1", "POP AF", "10", "******", "POP AF replaces every flag, unlike the other POPs"},
+        {"08", "EX AF,AF'*", "4", "******", "the flags come from F'"},
         {"03", "INC BC", "6", "------", "16-bit INC changes no flag"},
+        {"04", "INC B", "4", "-0V***", "INC keeps the carry; P/V is overflow"},
+        {"3F", "CCF", "4", "*0-*--", "H takes the old carry"},
         {"ED 57", "LD A,I*", "9", "-0I0**", "P/V receives IFF2"},
-        {"ED 5F", "LD A,R*", "9", "-0I0**", "P/V receives IFF2"},
         {"ED 78", "IN A,(C)*", "12", "-0P0**", "IN r,(C): parity, carry kept"},
         {"DB n", "IN A,(n)", "11", "------", "IN A,(n) changes no flag"},
         {"ED 70", "IN F,(C)/", "12", "-0P0**", "IN F,(C) sets the flags only"},
@@ -233,8 +250,11 @@ TEST(CatalogueFile, KeepsTheUsualTrapsRight) {
         {"ED AB", "OUTD*", "16", "**P***", "block output changes C and N after all"},
         {"ED B3", "OTIR*", "21/16", "**P*10", "a repeat ends with B = 0"},
         {"ED B0", "LDIR*", "21/16", "-000--", "LDIR ends with BC = 0"},
-        {"E2 n n", "JP PO,nn", "10", "------", "PO is parity odd"},
-        {"DD CB d 46", "BIT 0,(IX+d)*", "20", "-0*1**", "the displacement precedes the opcode"},
+        {"CA n n", "JP Z,nn", "10", "------", "JP cc,nn takes 10 whether it jumps or not"},
+        {"E9", "JP (HL)", "4", "------", "JP (HL) reads no memory despite the parentheses"},
+        {"DD 36 d n", "LD (IX+d),n*", "19", "------", "d is added to IX while n is read"},
+        {"CB 7E", "BIT 7,(HL)*", "12", "-0*1**", "BIT 7 copies the tested bit into S"},
+        {"DD CB d 76", "BIT 6,(IX+d)*", "20", "-0*1*0", "BIT 0 to BIT 6 leave S reset"},
         {"ED 93", "OTIMR+", "16/14", "0*1010", "HD64180 T-states, repeat/last"},
     };
     for (const Trap& trap : traps) {
