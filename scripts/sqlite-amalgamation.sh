@@ -82,7 +82,7 @@ if [[ $(id -u) -eq 0 ]] && id _apt >/dev/null 2>&1; then
     chown _apt "$work/download"
 fi
 
-echo "Fetching Debian's sqlite3 source package ..."
+echo "Fetching Debian's sqlite3 source package ..." >&2
 apt-get -q update >"$log" 2>&1
 (cd "$work/download" && apt-get -q source --download-only sqlite3) >>"$log" 2>&1
 
@@ -96,7 +96,7 @@ awk '/^Checksums-Sha256:/ { inside = 1; next } /^[^ ]/ { inside = 0 } inside && 
 dpkg-source -x "$dsc" "$work/source" >>"$log" 2>&1
 version=$(sed -n 's/^Version: //p' "$dsc")
 
-echo "Making the amalgamation of sqlite3 $version ..."
+echo "Making the amalgamation of sqlite3 $version ..." >&2
 mkdir "$work/build"
 (cd "$work/build" && "$work/source/configure" --disable-tcl && make sqlite3.c) >>"$log" 2>&1
 
@@ -105,4 +105,4 @@ cp "$work/build/sqlite3.c" "$out/sqlite3.c.new"
 mv "$out/sqlite3.c.new" "$out/sqlite3.c"
 echo "$version" >"$out/VERSION"
 rm -rf "$work"
-echo "sqlite3 $version: $out/sqlite3.c"
+echo "sqlite3 $version: $out/sqlite3.c" >&2
