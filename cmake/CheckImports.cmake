@@ -1,6 +1,7 @@
 # Fails unless PROGRAM (a Windows exe) imports only DLLs that come with every Windows: a DLL of
 # the C++ or GCC runtime, or of winpthread, would be missing on the user's machine.
 #   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM=kestrine.exe -P CheckImports.cmake
+cmake_minimum_required(VERSION 3.25)
 set(system_dlls
     kernel32 user32 gdi32 comctl32 comdlg32 advapi32 shell32 shlwapi ole32 oleaut32 uxtheme
     version msvcrt ucrtbase)

@@ -6,6 +6,7 @@
 
 wine_session=$(realpath "$1")
 export WINEPREFIX=$wine_session/prefix
+export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [[ -s $wine_session/display ]]; then

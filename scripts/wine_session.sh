@@ -5,7 +5,8 @@
 # after the last one.
 # Usage: wine_session.sh start|stop SESSION_FOLDER
 # The folder holds the prefix (prefix/), the display number (display), Xvfb's process id and
-# the daemons' output (log). scripts/wine_env.sh turns it into the environment for wine.
+# the daemons' output (log). scripts/wine_env.sh turns it into the environment for wine. A
+# start ends whatever an interrupted run left behind in the folder first.
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 action=${1:?usage: wine_session.sh start|stop SESSION_FOLDER}
@@ -13,12 +14,22 @@ session=${2:?usage: wine_session.sh start|stop SESSION_FOLDER}
 mkdir -p "$session"
 session=$(realpath "$session")
 
+# Ends the session's wine processes and its Xvfb, and removes the prefix (some 700 MB).
 stop() {
     if [[ -d $session/prefix ]]; then
-        (source "$here/wine_env.sh" "$session" && wineserver -k) >/dev/null 2>&1 || true
+        # -k ends every process of this prefix; -w waits for the server to write the registry
+        # and go, before the prefix is removed under it.
+        (source "$here/wine_env.sh" "$session" && wineserver -k && timeout 20 wineserver -w) \
+            >/dev/null 2>&1 || true
+        rm -rf "$session/prefix"
     fi
     if [[ -s $session/xvfb.pid ]]; then
-        kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
+        local pid
+        pid=$(cat "$session/xvfb.pid")
+        # After a reboot the number may belong to another process.
+        if grep -qa Xvfb "/proc/$pid/cmdline" 2>/dev/null; then
+            kill "$pid"
+        fi
         rm -f "$session/xvfb.pid" "$session/display"
     fi
 }
@@ -28,9 +39,8 @@ stop)
     stop
     ;;
 start)
-    # Whatever an interrupted run left behind goes first.
     stop
-    rm -rf "$session/prefix" "$session/log"
+    rm -f "$session/log"
     mkdir -p "$session/prefix"
 
     # The daemons must not hold ctest's output pipes, or it would wait for them to end.
