@@ -6,19 +6,27 @@ BUILD    := build
 # The same tree again, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the fuzz targets; make test runs its tests after the normal ones.
 SANITIZED := asan
+# The Windows program, cross-built by mingw-w64; make test runs its tests under wine last.
+WINDOWS  := windows
 FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev libgtest-dev \
             libgmock-dev libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
             imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian
+# SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
+            debian-archive-keyring xz-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
-        format clean
+        format clean windows windows-deps windows-build windows-test
 
 all: build
 
 deps:
 	@scripts/install-deps.sh $(PACKAGES)
+
+windows-deps:
+	@scripts/install-deps.sh $(WINDOWS_PACKAGES)
 
 configure: deps
 	@cmake --preset $(PRESET) >/dev/null
@@ -29,6 +37,7 @@ build: configure
 test: build
 	@ctest --preset $(PRESET)
 	@$(MAKE) --no-print-directory sanitized
+	@$(MAKE) --no-print-directory windows-test
 
 sanitized: sanitized-build
 	@ctest --preset $(SANITIZED)
@@ -36,6 +45,20 @@ sanitized: sanitized-build
 sanitized-build: deps
 	@cmake --preset $(SANITIZED) >/dev/null
 	@cmake --build --preset $(SANITIZED)
+
+# build-windows/kestrine-0.9-windows-x64.zip: kestrine.exe, z80s.db, README.txt and the licence.
+# The catalogue is the Linux tree's, so that tree is configured and its z80s.db built first.
+windows: windows-build
+	@cmake --build --preset $(WINDOWS) --target windows_zip
+
+windows-build: configure windows-deps
+	@cmake --build --preset $(PRESET) --target z80s_db
+	@cmake --preset $(WINDOWS) >/dev/null
+	@cmake --build --preset $(WINDOWS)
+
+# The catalogue and core tests and the Win32 front end's, under wine in a private Xvfb.
+windows-test: windows-build
+	@ctest --preset $(WINDOWS)
 
 # Each fuzz target for FUZZ_SECONDS on its committed corpus and what earlier runs found (kept in
 # build-asan/fuzz/runs/); the refresh target also starts from the shipped catalogue once the
@@ -73,5 +96,6 @@ package: build
 format: deps
 	@cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P cmake/CheckFormat.cmake
 
+# build-sqlite/ stays: it holds the SQLite amalgamation for Windows, made from a download.
 clean:
-	rm -rf $(BUILD) build-$(SANITIZED)
+	rm -rf $(BUILD) build-$(SANITIZED) build-$(WINDOWS)

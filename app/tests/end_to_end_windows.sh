@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The Windows build under wine, in a real X server under a window manager, driven like a user
-# drives it. WINEPREFIX names a prefix made for the run; without it, one is made here.
+# drives it.
 # Usage: end_to_end_windows.sh KESTRINE_EXE CATALOGUE_FILE
 set -euo pipefail
 
 exe=$(realpath "$1")
 catalogue=$(realpath "$2")
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x_session.sh"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ -z ${WINEPREFIX:-} ]]; then
-    export WINEPREFIX=$work/wineprefix
+scripts=$(dirname "${BASH_SOURCE[0]}")/../../scripts
+# The test run's wine session (prefix and Xvfb) when there is one; else a prefix of its own.
+if [[ -n ${KESTRINE_WINE_SESSION:-} ]]; then
+    source "$scripts/wine_env.sh" "$KESTRINE_WINE_SESSION"
+    export KESTRINE_X_DISPLAY=$DISPLAY
+fi
+source "$scripts/x_session.sh"
+if [[ -z ${KESTRINE_WINE_SESSION:-} ]]; then
+    export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineboot -i >/dev/null 2>&1
 fi
 program=(wine "$exe")

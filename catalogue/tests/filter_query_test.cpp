@@ -60,7 +60,9 @@ protected:
                                    "'ÄX', '', '', '', '', '', NULL",
                                    "NULL, '', '', '', '', '', NULL",
                                });
-        ASSERT_EQ(sqlite3_open((folder_.path() / "filters.db").c_str(), &connection_), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open(testing::Utf8Path(folder_.path() / "filters.db").c_str(), &connection_),
+            SQLITE_OK);
     }
     void TearDown() override { sqlite3_close(connection_); }
 

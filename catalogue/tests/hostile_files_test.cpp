@@ -2,15 +2,17 @@
 // error box, or lists nothing silently; and it leaves the file and the folder as it found them,
 // except where SQLite itself finishes or undoes another writer's work.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +25,10 @@
 #include <set>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <future>
+#include <thread>
+#endif
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
@@ -58,6 +64,27 @@ void MakeNopCatalogueInWalMode() {
     testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
 }
 
+#ifndef _WIN32
+void MakeNamedPipe() {
+    mkfifo("z80s.db", 0644);
+}
+#else
+void MakeNamedPipe() {
+    GTEST_SKIP() << "Windows keeps named pipes out of the file system (\\\\.\\pipe\\): "
+                    "none can stand at z80s.db";
+}
+#endif
+
+void MakeLinkToAMissingFile() {
+    // Windows lets only privileged users make symbolic links, and mingw's C++ library makes none.
+    std::error_code error;
+    fs::create_symlink("elsewhere.db", "z80s.db", error);
+    if (error) {
+        GTEST_SKIP() << "cannot make a symbolic link here: " << error.message();
+    }
+}
+
+#ifndef _WIN32
 // Runs `work` in a child process that ends without closing anything, as a writer that crashed
 // would: whatever SQLite keeps beside the database then stays behind.
 void InAWriterThatDies(void (*work)(sqlite3*)) {
@@ -80,6 +107,31 @@ void Execute(sqlite3* connection, const char* sql) {
         _exit(2);
     }
 }
+#else
+// Windows has no fork. The writer works on a file of its own instead, and a copy of that file
+// and of what SQLite keeps beside it, taken while the writer is still open, is what a crash
+// would leave: SQLite's rollback and WAL recovery ask no more of them.
+void InAWriterThatDies(void (*work)(sqlite3*)) {
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open("writer.db", &connection), SQLITE_OK);
+    work(connection);
+    for (const std::string suffix : {"", "-journal", "-wal"}) {
+        if (fs::exists("writer.db" + suffix)) {
+            fs::copy_file("writer.db" + suffix, "z80s.db" + suffix);
+        }
+    }
+    sqlite3_close(connection);
+    for (const std::string suffix : {"", "-journal", "-wal", "-shm"}) {
+        fs::remove("writer.db" + suffix);
+    }
+}
+
+void Execute(sqlite3* connection, const char* sql) {
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(connection);
+    }
+}
+#endif
 
 // 300 rows on 512-byte pages, so the table spans dozens of leaf pages.
 constexpr int kLongTableRows = 300;
@@ -111,6 +163,8 @@ Rows TenMegabyteRow() {
 
 // --- Write protection that holds against root ---------------------------------------------
 
+#ifndef _WIN32
+
 // Root ignores permission bits, so the test makes the path immutable (the attribute that
 // chattr +i sets), which binds root as well. Other users get the permission bits instead.
 class WriteProtection {
@@ -136,6 +190,10 @@ public:
     WriteProtection& operator=(const WriteProtection&) = delete;
 
     bool holds() const { return immutable_ || byPermissions_; }
+    const char* WhyNot() const {
+        return "cannot write-protect against root here: the file system refuses the immutable "
+               "attribute";
+    }
 
 private:
     bool SetImmutable(bool on) {
@@ -157,6 +215,45 @@ private:
     bool immutable_ = false;
     bool byPermissions_ = false;
 };
+#else
+// Windows: the read-only attribute, which is what fs::permissions sets there, and which binds
+// administrators too. On a folder Windows ignores it for the files inside, so a folder cannot
+// be protected this way.
+class WriteProtection {
+public:
+    explicit WriteProtection(const fs::path& path) : path_(path), file_(fs::is_regular_file(path)) {
+        if (file_) {
+            fs::permissions(path_, kWrite, fs::perm_options::remove);
+            holds_ = !std::ofstream(path_, std::ios::binary | std::ios::in | std::ios::out);
+            if (!holds_) {
+                fs::permissions(path_, kWrite, fs::perm_options::add);
+            }
+        }
+    }
+    ~WriteProtection() {
+        if (holds_) {
+            fs::permissions(path_, kWrite, fs::perm_options::add);
+        }
+    }
+    WriteProtection(const WriteProtection&) = delete;
+    WriteProtection& operator=(const WriteProtection&) = delete;
+
+    bool holds() const { return holds_; }
+    const char* WhyNot() const {
+        return file_ ? "the read-only attribute does not hold here: the file still opens for "
+                       "writing (as under wine run by root)"
+                     : "a folder's read-only attribute does not keep Windows from making files "
+                       "in it";
+    }
+
+private:
+    static constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::path path_;
+    bool file_;
+    bool holds_ = false;
+};
+#endif
 
 // --- The table ----------------------------------------------------------------------------
 
@@ -187,11 +284,9 @@ const HostileFile kHostileFiles[] = {
      .make = [] { fs::create_directory("z80s.db"); },
      .box = true},
     // SQLite declines a named pipe rather than wait on it for bytes that never come.
-    {.name = "NamedPipe", .make = [] { mkfifo("z80s.db", 0644); }, .box = true},
+    {.name = "NamedPipe", .make = MakeNamedPipe, .box = true},
     // A link to a missing file is a missing file: nothing is created at its target.
-    {.name = "LinkToAMissingFile",
-     .make = [] { fs::create_symlink("elsewhere.db", "z80s.db"); },
-     .box = true},
+    {.name = "LinkToAMissingFile", .make = MakeLinkToAMissingFile, .box = true},
 
     // Files that open but cannot be read: the request fails to prepare, silently.
     {.name = "OnePageOfZeroBytes",
@@ -434,12 +529,14 @@ protected:
 TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     const HostileFile& file = GetParam();
     file.make();
+    if (IsSkipped()) {
+        return;
+    }
     if (file.protect != Protect::kNothing) {
         protection_.emplace(file.protect == Protect::kFile ? folder_.path() / "z80s.db"
                                                            : folder_.path());
         if (!protection_->holds()) {
-            GTEST_SKIP() << "cannot write-protect against root here: the file system refuses "
-                            "the immutable attribute";
+            GTEST_SKIP() << protection_->WhyNot();
         }
     }
     const Entries entriesBefore = FolderEntries(folder_.path());
@@ -483,6 +580,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFil
 
 // --- Locks held by another process --------------------------------------------------------
 
+#ifndef _WIN32
 // A child process that holds an exclusive lock on z80s.db, blocking readers, from the moment
 // the constructor returns until `seconds` have passed.
 class LockingProcess {
@@ -537,6 +635,53 @@ private:
     pid_t child_ = -1;
     bool locked_ = false;
 };
+#else
+// Windows has no fork: a second connection in another thread holds the lock, which keeps this
+// process's own connection waiting just as another process would.
+class LockingProcess {
+public:
+    explicit LockingProcess(int seconds) {
+        std::promise<bool> ready;
+        std::future<bool> locked = ready.get_future();
+        holder_ = std::thread([this, seconds, ready = std::move(ready)]() mutable {
+            sqlite3* connection = nullptr;
+            const bool locked =
+                sqlite3_open("z80s.db", &connection) == SQLITE_OK &&
+                sqlite3_exec(connection, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+            ready.set_value(locked);
+            if (locked) {
+                release_.get_future().wait_for(std::chrono::seconds(seconds));
+                committed_ =
+                    sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            sqlite3_close(connection);
+        });
+        locked_ = locked.get();
+    }
+    ~LockingProcess() {
+        if (holder_.joinable()) {
+            release_.set_value();
+            holder_.join();
+        }
+    }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+
+    bool locked() const { return locked_; }
+
+    // Waits for the thread to let go and end; true when it committed.
+    bool Finish() {
+        holder_.join();
+        return committed_;
+    }
+
+private:
+    std::promise<void> release_;
+    std::thread holder_;
+    bool locked_ = false;
+    bool committed_ = false;
+};
+#endif
 
 class LockedFileTest : public ::testing::Test {
 protected:

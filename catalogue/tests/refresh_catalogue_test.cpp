@@ -79,6 +79,8 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
          nullptr,
          {"", "", "MOV"}},
     };
+    MakeShortCatalogue();
+    const std::string shortCatalogue = testing::ReadFileBytes("z80s.db");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove("z80s.db");
@@ -93,8 +95,9 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
         EXPECT_EQ(view_.calls, kReadsThenNothing);
         EXPECT_EQ(OpenDatabaseSlotCount(), 1) << "the failed request keeps its connection";
 
-        fs::remove("z80s.db");
-        MakeShortCatalogue();
+        // Written over in place: Windows cannot remove a file while the connection left behind
+        // holds it open.
+        std::ofstream("z80s.db", std::ios::binary | std::ios::trunc) << shortCatalogue;
         view_ = {};
         RefreshCatalogue(view_);
         EXPECT_EQ(view_.rows.size(), 3u);

@@ -1,10 +1,10 @@
 #include "test_support.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 
 namespace kestrine::testing {
@@ -12,8 +12,12 @@ namespace kestrine::testing {
 namespace fs = std::filesystem;
 
 ScopedWorkingFolder::ScopedWorkingFolder() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "kestrine-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    // create_directory is false when the name is taken, so the folder is ours alone.
+    std::random_device seed;
+    std::mt19937_64 names(seed());
+    do {
+        path_ = fs::temp_directory_path() / ("kestrine-" + std::to_string(names() % 1000000000));
+    } while (!fs::create_directory(path_));
     fs::current_path(path_);
 }
 
@@ -21,12 +25,22 @@ ScopedWorkingFolder::~ScopedWorkingFolder() {
     fs::current_path(previous_);
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    // Windows refuses to delete a read-only file, as a test may leave one.
+    for (fs::recursive_directory_iterator entry(path_, ignored), end; entry != end;
+         entry.increment(ignored)) {
+        fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     fs::remove_all(path_, ignored);
+}
+
+std::string Utf8Path(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 bool ExecuteOnFile(const fs::path& file, const std::vector<std::string>& statements) {
     sqlite3* connection = nullptr;
-    bool succeeded = sqlite3_open(file.c_str(), &connection) == SQLITE_OK;
+    bool succeeded = sqlite3_open(Utf8Path(file).c_str(), &connection) == SQLITE_OK;
     for (const std::string& statement : statements) {
         char* error = nullptr;
         if (succeeded &&

@@ -24,6 +24,9 @@ private:
     std::filesystem::path previous_;
 };
 
+// The path as SQLite takes file names everywhere: UTF-8 (path::c_str is UTF-16 on Windows).
+std::string Utf8Path(const std::filesystem::path& path);
+
 // Runs each statement on a database file, creating it; false, with the reason on stderr,
 // when one fails.
 bool ExecuteOnFile(const std::filesystem::path& file, const std::vector<std::string>& statements);

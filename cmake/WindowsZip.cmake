@@ -1,0 +1,52 @@
+# What the Windows build ships: build-windows/kestrine-0.9-windows-x64.zip with the program, the
+# catalogue the Linux build makes, a README and the licence, in one folder. Made on request
+# (make windows builds the target windows_zip), as it needs the Linux build's z80s.db.
+# And a test that the shipped program needs only DLLs that every Windows has.
+
+set(zip_folder kestrine-${PROJECT_VERSION})
+set(zip_file ${CMAKE_BINARY_DIR}/kestrine-${PROJECT_VERSION}-windows-x64.zip)
+set(zip_work ${CMAKE_BINARY_DIR}/zip)
+
+# Notepad before Windows 10 shows a text with bare line feeds as one line.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${zip_work}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+set(zip_files ${zip_work}/README.txt)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    list(APPEND zip_files ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+
+find_program(ZIP zip)
+if(NOT TARGET kestrine)
+    set(zip_missing "the program kestrine.exe is not part of this build")
+elseif(NOT EXISTS ${KESTRINE_CATALOGUE_DB})
+    set(zip_missing "${KESTRINE_CATALOGUE_DB} does not exist: build the Linux tree first "
+                    "(make windows does)")
+elseif(NOT ZIP)
+    set(zip_missing "the program zip is missing: apt-get install zip")
+endif()
+
+if(DEFINED zip_missing)
+    add_custom_target(windows_zip
+        COMMAND ${CMAKE_COMMAND} -E echo "No Windows zip: ${zip_missing}"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
+else()
+    add_custom_command(
+        OUTPUT ${zip_file}
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_work}/${zip_folder} ${zip_file}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_work}/${zip_folder}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrine> ${KESTRINE_CATALOGUE_DB}
+                ${zip_files} ${zip_work}/${zip_folder}/
+        COMMAND ${ZIP} -q -X -r ${zip_file} ${zip_folder}
+        WORKING_DIRECTORY ${zip_work}
+        DEPENDS kestrine ${KESTRINE_CATALOGUE_DB} ${zip_files}
+        COMMENT "Packing ${zip_file}"
+        VERBATIM)
+    add_custom_target(windows_zip DEPENDS ${zip_file})
+endif()
+
+if(BUILD_TESTING AND TARGET kestrine)
+    add_test(NAME kestrine_imports
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:kestrine>
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckImports.cmake)
+endif()

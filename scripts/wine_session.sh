@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# One wine session for a whole test run: a private Xvfb and a fresh wine prefix whose
+# wineserver stays up until the session stops, so each program started in it costs about a
+# second, not a prefix's set-up. ctest runs "start" before the first Windows test and "stop"
+# after the last one.
+# Usage: wine_session.sh start|stop SESSION_FOLDER
+# The folder holds the prefix (prefix/), the display number (display), Xvfb's process id and
+# the daemons' output (log). scripts/wine_env.sh turns it into the environment for wine. A
+# start ends whatever an interrupted run left behind in the folder first.
+set -euo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+action=${1:?usage: wine_session.sh start|stop SESSION_FOLDER}
+session=${2:?usage: wine_session.sh start|stop SESSION_FOLDER}
+mkdir -p "$session"
+session=$(realpath "$session")
+
+# Ends the session's wine processes and its Xvfb, and removes the prefix (some 700 MB).
+stop() {
+    if [[ -d $session/prefix ]]; then
+        # -k ends every process of this prefix; -w waits for the server to write the registry
+        # and go, before the prefix is removed under it.
+        (source "$here/wine_env.sh" "$session" && wineserver -k && timeout 20 wineserver -w) \
+            >/dev/null 2>&1 || true
+        rm -rf "$session/prefix"
+    fi
+    if [[ -s $session/xvfb.pid ]]; then
+        local pid
+        pid=$(cat "$session/xvfb.pid")
+        # After a reboot the number may belong to another process.
+        if grep -qa Xvfb "/proc/$pid/cmdline" 2>/dev/null; then
+            kill "$pid"
+        fi
+        rm -f "$session/xvfb.pid" "$session/display"
+    fi
+}
+
+case $action in
+stop)
+    stop
+    ;;
+start)
+    stop
+    rm -f "$session/log"
+    mkdir -p "$session/prefix"
+
+    # The daemons must not hold ctest's output pipes, or it would wait for them to end.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+        3>"$session/display" </dev/null >>"$session/log" 2>&1 &
+    echo $! >"$session/xvfb.pid"
+    for _ in $(seq 100); do [[ -s $session/display ]] && break; sleep 0.1; done
+    [[ -s $session/display ]] || { cat "$session/log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+
+    source "$here/wine_env.sh" "$session"
+    wineserver -p </dev/null >>"$session/log" 2>&1
+    if ! wineboot -i </dev/null >>"$session/log" 2>&1; then
+        cat "$session/log" >&2
+        echo "wineboot could not make the prefix $WINEPREFIX" >&2
+        exit 1
+    fi
+    echo "$(wine --version 2>/dev/null) in $WINEPREFIX, DISPLAY=$DISPLAY"
+    ;;
+*)
+    echo "usage: wine_session.sh start|stop SESSION_FOLDER" >&2
+    exit 2
+    ;;
+esac
