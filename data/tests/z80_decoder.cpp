@@ -218,7 +218,7 @@ Instruction MainControl(std::uint8_t op) {
                 return {std::string("POP ") + kRp2[p],
                         "10",
                         p == 3 ? kEveryFlag : kUnaffected,
-                        "POP",
+                        p == 3 ? "POP AF" : "POP",
                         {{"dst", kRp2[p]}}};
             }
             switch (p) {
