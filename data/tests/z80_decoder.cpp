@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace kestrine::testing {
 
@@ -124,6 +126,8 @@ Decoded Make(const std::string& prefix, std::uint8_t op, Instruction instruction
     return decoded;
 }
 
+// x = 0: relative jumps, 16-bit loads and additions, the loads through (BC), (DE) and (nn),
+// INC, DEC, LD r,n and the accumulator operations.
 Instruction MainLoadsAndArithmetic(std::uint8_t op) {
     const auto [x, y, z, p, q] = Split(op);
     switch (z) {
@@ -207,6 +211,8 @@ Instruction MainLoadsAndArithmetic(std::uint8_t op) {
     }
 }
 
+// x = 3: conditional returns, jumps and calls, the stack, I/O through (n), arithmetic with n
+// and the restarts.
 Instruction MainControl(std::uint8_t op) {
     const auto [x, y, z, p, q] = Split(op);
     switch (z) {
@@ -218,7 +224,7 @@ Instruction MainControl(std::uint8_t op) {
                 return {std::string("POP ") + kRp2[p],
                         "10",
                         p == 3 ? kEveryFlag : kUnaffected,
-                        "POP",
+                        p == 3 ? "POP AF" : "POP",
                         {{"dst", kRp2[p]}}};
             }
             switch (p) {
