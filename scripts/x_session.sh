@@ -69,6 +69,7 @@ click_control() {
 # The share of dark (text) pixels inside the detail field, in thousandths.
 detail_ink() {
     import -window "$window" "$work/shot.png"
-    convert "$work/shot.png" -crop 610x54+5+423 -colorspace Gray -threshold 50% \
+    # Inside the scroll bars, which the Win32 field always shows.
+    convert "$work/shot.png" -crop 600x34+10+424 -colorspace Gray -threshold 50% \
         -format '%[fx:int((1-mean)*1000)]' info:
 }

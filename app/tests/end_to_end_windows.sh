@@ -40,10 +40,14 @@ sleep 0.5
 narrowed=$(list_ink)
 [[ $narrowed -lt $full && $narrowed -gt 0 ]] || fail "typing did not narrow the list ($full -> $narrowed)"
 echo "ok: typing narrows the list ($full -> $narrowed)"
-[[ $(detail_ink) -eq 0 ]] || fail "the detail field is not empty before a click"
+# Away from the filter field, whose tooltip would cover the detail field.
+xdotool mousemove --window "$window" 600 300
+sleep 0.3
+empty_detail=$(detail_ink)
+[[ $empty_detail -eq 0 ]] || fail "the detail field is not empty before a click"
 click_control row 0
 sleep 0.5
-[[ $(detail_ink) -gt 0 ]] || fail "a click on a row left the detail field empty"
+[[ $(detail_ink) -gt $empty_detail ]] || fail "a click on a row left the detail field empty"
 echo "ok: a click on a row fills the detail field"
 click_control reset
 sleep 0.5
