@@ -18,7 +18,7 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
             debian-archive-keyring xz-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
-        format clean windows windows-deps windows-build windows-test
+        format clean windows windows-deps windows-build windows-test bench-windows
 
 all: build
 
@@ -82,6 +82,10 @@ fuzz: sanitized-build
 bench: build
 	@$(BUILD)/bench/refresh_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	@bench/whole_program.sh $(BUILD)
+
+# The same measures for the Windows build, under wine.
+bench-windows: windows-build
+	@bench/windows.sh build-$(WINDOWS) $(BUILD)/data/z80s.db
 
 run: build
 	@scripts/run.sh $(BUILD)
