@@ -11,8 +11,11 @@ fail() {
     exit 1
 }
 
-openbox >/dev/null 2>&1 &
-wm_pid=$!
+# A display shared with others may have its window manager already.
+if ! wmctrl -m >/dev/null 2>&1; then
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+fi
 # A window mapped while openbox is still starting can stay unmapped for good: wait until the
 # window manager has announced itself.
 for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
