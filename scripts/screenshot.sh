@@ -9,9 +9,9 @@ kestrine=$build/app/kestrine
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 start_program "$build/data"
-xdotool mousemove --window "$window" 50 410 click 1
+click_control mnemonic
 xdotool type --delay 40 'ld a,'
-xdotool mousemove --window "$window" 150 30 click 1
+click_control row 0
 sleep 0.5
 mkdir -p "$(dirname "$output")"
 import -window "$window" -frame "$output"

@@ -12,9 +12,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+# A caller that already runs an X server for the purpose names it in KESTRINE_X_DISPLAY.
+if [[ -n ${KESTRINE_X_DISPLAY:-} ]]; then
+    export DISPLAY=$KESTRINE_X_DISPLAY
+else
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+    export DISPLAY=:$(cat "$work/display")
+fi
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

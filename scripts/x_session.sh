@@ -1,6 +1,7 @@
 # Sourced by the scripts and tests that drive Kestrine in a real X server under a window manager.
 # Starts Xvfb (x_display.sh) and openbox, and gives helpers that start the program "$kestrine"
-# in a folder, wait for its end and read its list.
+# (or the command in the array "program", such as wine and the Windows build) in a folder, wait
+# for its end and read its list.
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
 
@@ -18,9 +19,10 @@ for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Starts the program in the given folder and waits until its window is mapped and focused.
 start_program() {
-    (cd "$1" && exec "$kestrine") 2>"$work/stderr" &
+    [[ -n ${program+set} ]] || program=("$kestrine")
+    (cd "$1" && exec "${program[@]}") 2>"$work/stderr" &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Kestrine 0\.9$' | head -1) ||
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kestrine 0\.9$' | head -1) ||
         fail "no window appeared"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 0.3
@@ -45,5 +47,29 @@ expect_exit_zero_within() {
 list_ink() {
     import -window "$window" "$work/shot.png"
     convert "$work/shot.png" -crop 630x370+5+25 -colorspace Gray -threshold 50% \
+        -format '%[fx:int((1-mean)*1000)]' info:
+}
+
+# Clicks a control of the window by name: the filter fields mnemonic, opcode and 8080, the reset
+# button, the detail field, or "row N" for the Nth row of the list (from 0).
+click_control() {
+    local x y
+    case $1 in
+        mnemonic) x=50 y=410 ;;
+        opcode) x=170 y=410 ;;
+        8080) x=290 y=410 ;;
+        reset) x=350 y=410 ;;
+        detail) x=320 y=450 ;;
+        row) x=150 y=$((30 + 17 * $2)) ;;
+        *) fail "no control named $1" ;;
+    esac
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+}
+
+# The share of dark (text) pixels inside the detail field, in thousandths.
+detail_ink() {
+    import -window "$window" "$work/shot.png"
+    # Inside the scroll bars, which the Win32 field always shows.
+    convert "$work/shot.png" -crop 600x34+10+424 -colorspace Gray -threshold 50% \
         -format '%[fx:int((1-mean)*1000)]' info:
 }

@@ -17,7 +17,7 @@ start_program "$folder"
 full=$(list_ink)
 [[ $full -gt 3 ]] || fail "the list looks empty at start ($full)"
 echo "ok: the list is filled at start"
-xdotool mousemove --window "$window" 50 410 click 1
+click_control mnemonic
 xdotool type --delay 30 'ld sp'
 sleep 0.5
 narrowed=$(list_ink)

@@ -13,12 +13,6 @@ folder=$work/catalogue
 mkdir "$folder"
 cp "$catalogue" "$folder/z80s.db"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-mnemonic_field() { click 50 410; }
-opcode_field() { click 170 410; }
-field_8080() { click 290 410; }
-reset_button() { click 350 410; }
-
 # Saves the list and the two filter fields that end without the focus (a caret blinks in the
 # focused one) as one picture.
 snapshot() {
@@ -31,11 +25,11 @@ pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # First a fresh start, typed at leisure to the final texts: the picture to arrive at.
 start_program "$folder"
-mnemonic_field
+click_control mnemonic
 xdotool type --delay 50 'ld a,b'
-field_8080
+click_control 8080
 xdotool type --delay 50 'mov '
-opcode_field
+click_control opcode
 sleep 1
 snapshot "$work/fresh.png"
 xdotool key Escape
@@ -46,21 +40,21 @@ expect_exit_zero_within 1 "Escape after the fresh start"
 start_program "$folder"
 keystrokes=0
 for _ in $(seq "$rounds"); do
-    mnemonic_field
+    click_control mnemonic
     xdotool type --delay 0 'ld a,(ix+d)'
     xdotool key --delay 0 BackSpace BackSpace BackSpace ctrl+a ctrl+x ctrl+v
-    opcode_field
+    click_control opcode
     xdotool type --delay 0 'dd cb 06'
     xdotool key --delay 0 BackSpace BackSpace
-    reset_button
-    field_8080
+    click_control reset
+    click_control 8080
     xdotool type --delay 0 'mov a'
     xdotool key --delay 0 BackSpace
     keystrokes=$((keystrokes + 11 + 6 + 8 + 2 + 5 + 1))
 done
-mnemonic_field
+click_control mnemonic
 xdotool type --delay 0 'ld a,b'
-opcode_field
+click_control opcode
 keystrokes=$((keystrokes + 6))
 
 # A sanitized build works through the backlog several times slower: wait up to 30 s.

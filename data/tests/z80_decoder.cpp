@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace kestrine::testing {
 
@@ -13,8 +15,22 @@ const Names kR = {"B", "C", "D", "E", "H", "L", "(HL)", "A"};
 const std::array<const char*, 4> kRp = {"BC", "DE", "HL", "SP"};
 const std::array<const char*, 4> kRp2 = {"BC", "DE", "HL", "AF"};
 const Names kCc = {"NZ", "Z", "NC", "C", "PO", "PE", "P", "M"};
-const Names kAlu = {"ADD A,", "ADC A,", "SUB ", "SBC A,", "AND ", "XOR ", "OR ", "CP "};
+const Names kAluName = {"ADD A,", "ADC A,", "SUB ", "SBC A,", "AND ", "XOR ", "OR ", "CP "};
 const Names kRot = {"RLC", "RRC", "RL", "RR", "SLA", "SRA", "SLL", "SRL"};
+
+// Flags in the order C N P H Z S.
+constexpr const char* kUnaffected = "------";
+constexpr const char* kEveryFlag = "******";
+constexpr const char* kIncrement = "-0V***";
+constexpr const char* kDecrement = "-1V***";
+constexpr const char* kShift = "*0P0**";        // CB rotations and shifts
+constexpr const char* kInput = "-0P0**";        // IN r,(C), IN0: parity, not overflow
+constexpr const char* kTest = "00P1**";         // AND, TST, TSTIO
+constexpr const char* kBlockInput = "**P***";   // INI, OUTI, OTIM... as measured on the chip
+constexpr const char* kBlockRepeat = "**P*10";  // INIR, OTIR...: they end with B = 0
+const Names kAluFlags = {"*0V***", "*0V***", "*1V***", "*1V***",
+                         "00P1**", "00P0**", "00P0**", "*1V***"};
+const Names kAluFamily = {"ADD", "ADC", "SUB", "SBC", "AND", "XOR", "OR", "CP"};
 
 struct Fields {
     int x, y, z, p, q;
@@ -77,87 +93,232 @@ std::string OperandTail(const std::string& mnem) {
     return tail;
 }
 
-Decoded Make(const std::string& prefix, std::uint8_t op, std::string mnem, bool documented) {
+// One entry of the instruction table: the mnemonic with its timing, flags, family and roles.
+struct Instruction {
+    std::string mnem;  // empty: no instruction (a prefix, or a hole in the table)
+    std::string cycles;
+    std::string flags = kUnaffected;
+    std::string family;
+    Roles roles;
+};
+
+// An entry whose description has fixed wording: its family is its mnemonic.
+Instruction Plain(std::string mnem, std::string cycles, std::string flags = kUnaffected) {
+    std::string family = mnem;
+    return {std::move(mnem), std::move(cycles), std::move(flags), std::move(family), {}};
+}
+
+// A register operand costs `registerStates`, the byte at (HL) `memoryStates`.
+std::string States(int field, int registerStates, int memoryStates) {
+    return std::to_string(field == 6 ? memoryStates : registerStates);
+}
+
+Decoded Make(const std::string& prefix, std::uint8_t op, Instruction instruction, bool documented) {
     Decoded decoded;
     decoded.valid = true;
     decoded.documented = documented;
-    decoded.pattern = prefix + Hex(op) + OperandTail(mnem);
-    decoded.mnem = std::move(mnem);
+    decoded.pattern = prefix + Hex(op) + OperandTail(instruction.mnem);
+    decoded.mnem = std::move(instruction.mnem);
+    decoded.cycles = std::move(instruction.cycles);
+    decoded.flags = std::move(instruction.flags);
+    decoded.family = std::move(instruction.family);
+    decoded.roles = std::move(instruction.roles);
     return decoded;
 }
 
-// The unprefixed table. Prefix bytes decode as invalid.
-std::string MainMnemonic(std::uint8_t op) {
+// x = 0: relative jumps, 16-bit loads and additions, the loads through (BC), (DE) and (nn),
+// INC, DEC, LD r,n and the accumulator operations.
+Instruction MainLoadsAndArithmetic(std::uint8_t op) {
     const auto [x, y, z, p, q] = Split(op);
-    char text[32];
+    switch (z) {
+        case 0: {
+            const std::array<Instruction, 4> first = {Plain("NOP", "4"),
+                                                      Plain("EX AF,AF'", "4", kEveryFlag),
+                                                      Plain("DJNZ e", "13/8"), Plain("JR e", "12")};
+            if (y < 4) {
+                return first[y];
+            }
+            return {std::string("JR ") + kCc[y - 4] + ",e",
+                    "12/7",
+                    kUnaffected,
+                    "JR cc",
+                    {{"cc", kCc[y - 4]}}};
+        }
+        case 1:
+            if (q == 0) {
+                return {std::string("LD ") + kRp[p] + ",nn",
+                        "10",
+                        kUnaffected,
+                        "LD nn",
+                        {{"dst", kRp[p]}}};
+            }
+            return {std::string("ADD HL,") + kRp[p],
+                    "11",
+                    "*0-*--",
+                    "ADD",
+                    {{"dst", "HL"}, {"src", kRp[p]}}};
+        case 2: {
+            // BC and DE address a byte through A; the pair HL and A go to and from (nn).
+            const std::array<const char*, 4> address = {"(BC)", "(DE)", "(nn)", "(nn)"};
+            if (p == 2) {
+                return q == 0 ? Instruction{"LD (nn),HL",
+                                            "16",
+                                            kUnaffected,
+                                            "LD (nn),rr",
+                                            {{"src", "HL"}}}
+                              : Instruction{
+                                    "LD HL,(nn)", "16", kUnaffected, "LD rr,(nn)", {{"dst", "HL"}}};
+            }
+            const std::string cycles = p == 3 ? "13" : "7";
+            if (q == 0) {
+                return {std::string("LD ") + address[p] + ",A",
+                        cycles,
+                        kUnaffected,
+                        "LD",
+                        {{"dst", address[p]}, {"src", "A"}}};
+            }
+            return {std::string("LD A,") + address[p],
+                    cycles,
+                    kUnaffected,
+                    "LD",
+                    {{"dst", "A"}, {"src", address[p]}}};
+        }
+        case 3:
+            return {std::string(q == 0 ? "INC " : "DEC ") + kRp[p],
+                    "6",
+                    kUnaffected,
+                    q == 0 ? "INC rr" : "DEC rr",
+                    {{"dst", kRp[p]}}};
+        case 4:
+            return {
+                std::string("INC ") + kR[y], States(y, 4, 11), kIncrement, "INC", {{"dst", kR[y]}}};
+        case 5:
+            return {
+                std::string("DEC ") + kR[y], States(y, 4, 11), kDecrement, "DEC", {{"dst", kR[y]}}};
+        case 6:
+            return {std::string("LD ") + kR[y] + ",n",
+                    States(y, 7, 10),
+                    kUnaffected,
+                    "LD n",
+                    {{"dst", kR[y]}}};
+        default: {
+            const Names accumulator = {"RLCA", "RRCA", "RLA", "RRA", "DAA", "CPL", "SCF", "CCF"};
+            // CCF: H takes the old carry; DAA leaves N as the last operation set it.
+            const Names flags = {"*0-0--", "*0-0--", "*0-0--", "*0-0--",
+                                 "*-P***", "-1-1--", "10-0--", "*0-*--"};
+            return Plain(accumulator[y], "4", flags[y]);
+        }
+    }
+}
+
+// x = 3: conditional returns, jumps and calls, the stack, I/O through (n), arithmetic with n
+// and the restarts.
+Instruction MainControl(std::uint8_t op) {
+    const auto [x, y, z, p, q] = Split(op);
+    switch (z) {
+        case 0:
+            return {std::string("RET ") + kCc[y], "11/5", kUnaffected, "RET cc", {{"cc", kCc[y]}}};
+        case 1:
+            if (q == 0) {
+                // POP AF replaces the flags with the byte from the stack.
+                return {std::string("POP ") + kRp2[p],
+                        "10",
+                        p == 3 ? kEveryFlag : kUnaffected,
+                        p == 3 ? "POP AF" : "POP",
+                        {{"dst", kRp2[p]}}};
+            }
+            switch (p) {
+                case 0:
+                    return Plain("RET", "10");
+                case 1:
+                    return Plain("EXX", "4");
+                case 2:
+                    // No memory access despite the parentheses: PC takes HL itself.
+                    return {"JP (HL)", "4", kUnaffected, "JP (rr)", {{"src", "HL"}}};
+                default:
+                    return {"LD SP,HL", "6", kUnaffected, "LD", {{"dst", "SP"}, {"src", "HL"}}};
+            }
+        case 2:
+            // The target address is read either way: no shorter path when not taken.
+            return {
+                std::string("JP ") + kCc[y] + ",nn", "10", kUnaffected, "JP cc", {{"cc", kCc[y]}}};
+        case 3:
+            switch (y) {
+                case 0:
+                    return Plain("JP nn", "10");
+                case 1:
+                    return {};  // the CB prefix
+                case 2:
+                    return {"OUT (n),A",
+                            "11",
+                            kUnaffected,
+                            "OUT",
+                            {{"src", "A"}, {"port", "n"}, {"lines", "A"}}};
+                case 3:
+                    return {"IN A,(n)",
+                            "11",
+                            kUnaffected,
+                            "IN A,(n)",
+                            {{"dst", "A"}, {"port", "n"}, {"lines", "A"}}};
+                case 4:
+                    return {"EX (SP),HL", "19", kUnaffected, "EX (SP)", {{"dst", "HL"}}};
+                case 5:
+                    return Plain("EX DE,HL", "4");
+                case 6:
+                    return Plain("DI", "4");
+                default:
+                    return Plain("EI", "4");
+            }
+        case 4:
+            return {std::string("CALL ") + kCc[y] + ",nn",
+                    "17/10",
+                    kUnaffected,
+                    "CALL cc",
+                    {{"cc", kCc[y]}}};
+        case 5:
+            if (q == 0) {
+                return {
+                    std::string("PUSH ") + kRp2[p], "11", kUnaffected, "PUSH", {{"src", kRp2[p]}}};
+            }
+            return p == 0 ? Plain("CALL nn", "17") : Instruction{};  // DD, ED and FD: prefixes
+        case 6:
+            return {std::string(kAluName[y]) + "n",
+                    "7",
+                    kAluFlags[y],
+                    kAluFamily[y],
+                    {{"dst", "A"}, {"src", "n"}}};
+        default: {
+            char address[4];
+            std::snprintf(address, sizeof address, "%02XH", y * 8);
+            return {
+                std::string("RST ") + address, "11", kUnaffected, "RST", {{"address", address}}};
+        }
+    }
+}
+
+// The unprefixed table. Prefix bytes have no entry.
+Instruction MainInstruction(std::uint8_t op) {
+    const auto [x, y, z, p, q] = Split(op);
     switch (x) {
         case 0:
-            switch (z) {
-                case 0: {
-                    const Names first = {"NOP", "EX AF,AF'", "DJNZ e", "JR e"};
-                    if (y < 4) {
-                        return first[y];
-                    }
-                    return std::string("JR ") + kCc[y - 4] + ",e";
-                }
-                case 1:
-                    return q == 0 ? std::string("LD ") + kRp[p] + ",nn"
-                                  : std::string("ADD HL,") + kRp[p];
-                case 2: {
-                    const Names loads = {"LD (BC),A",  "LD A,(BC)",  "LD (DE),A", "LD A,(DE)",
-                                         "LD (nn),HL", "LD HL,(nn)", "LD (nn),A", "LD A,(nn)"};
-                    return loads[p * 2 + q];
-                }
-                case 3:
-                    return std::string(q == 0 ? "INC " : "DEC ") + kRp[p];
-                case 4:
-                    return std::string("INC ") + kR[y];
-                case 5:
-                    return std::string("DEC ") + kR[y];
-                case 6:
-                    return std::string("LD ") + kR[y] + ",n";
-                default: {
-                    const Names accumulator = {"RLCA", "RRCA", "RLA", "RRA",
-                                               "DAA",  "CPL",  "SCF", "CCF"};
-                    return accumulator[y];
-                }
-            }
+            return MainLoadsAndArithmetic(op);
         case 1:
             if (y == 6 && z == 6) {
-                return "HALT";
+                return Plain("HALT", "4");
             }
-            return std::string("LD ") + kR[y] + "," + kR[z];
+            return {std::string("LD ") + kR[y] + "," + kR[z],
+                    y == 6 || z == 6 ? "7" : "4",
+                    kUnaffected,
+                    "LD",
+                    {{"dst", kR[y]}, {"src", kR[z]}}};
         case 2:
-            return std::string(kAlu[y]) + kR[z];
+            return {std::string(kAluName[y]) + kR[z],
+                    States(z, 4, 7),
+                    kAluFlags[y],
+                    kAluFamily[y],
+                    {{"dst", "A"}, {"src", kR[z]}}};
         default:
-            switch (z) {
-                case 0:
-                    return std::string("RET ") + kCc[y];
-                case 1:
-                    if (q == 0) {
-                        return std::string("POP ") + kRp2[p];
-                    }
-                    return std::array<const char*, 4>{"RET", "EXX", "JP (HL)", "LD SP,HL"}[p];
-                case 2:
-                    return std::string("JP ") + kCc[y] + ",nn";
-                case 3: {
-                    const Names assorted = {"JP nn",      "",         "OUT (n),A", "IN A,(n)",
-                                            "EX (SP),HL", "EX DE,HL", "DI",        "EI"};
-                    return assorted[y];  // y == 1 is the CB prefix
-                }
-                case 4:
-                    return std::string("CALL ") + kCc[y] + ",nn";
-                case 5:
-                    if (q == 0) {
-                        return std::string("PUSH ") + kRp2[p];
-                    }
-                    return p == 0 ? "CALL nn" : "";  // DD, ED and FD are prefixes
-                case 6:
-                    return std::string(kAlu[y]) + "n";
-                default:
-                    std::snprintf(text, sizeof text, "RST %02XH", y * 8);
-                    return text;
-            }
+            return MainControl(op);
     }
 }
 
@@ -165,88 +326,164 @@ Decoded DecodeCb(const std::string& prefix, std::uint8_t op, const std::string& 
                  bool indexed) {
     const auto [x, y, z, p, q] = Split(op);
     // With an index prefix every opcode works on (IX+d); a register other than (HL) in the
-    // opcode also receives a copy of the result, except for BIT, which stores nothing.
+    // opcode also receives a copy of the result, except for BIT, which stores nothing and so
+    // repeats the documented opcode of register field 110.
     const std::string operand = indexed ? target : kR[z];
-    const std::string copy = indexed && z != 6 && x != 1 ? std::string(",") + kR[z] : "";
     const bool regular = !indexed || z == 6;
-    std::string mnem;
-    bool documented = regular;
-    if (x == 0) {
-        mnem = std::string(kRot[y]) + " " + operand + copy;
-        documented = regular && y != 6;  // SLL is the hole in the shift row
+    Instruction instruction;
+    if (x == 1) {
+        // S is bit 7 of the tested byte masked to the tested bit: set only by BIT 7.
+        instruction = {"BIT " + std::to_string(y) + "," + operand,
+                       indexed ? "20" : States(z, 8, 12),
+                       y == 7 ? "-0*1**" : "-0*1*0",
+                       "BIT",
+                       {{"bit", std::to_string(y)}, {"src", operand}}};
+        if (!regular) {
+            instruction.roles["repeats"] = prefix + "d " + Hex((op & 0xF8) | 6);
+        }
     } else {
-        const Names operation = {"", "BIT ", "RES ", "SET "};
-        mnem = operation[x] + std::to_string(y) + "," + operand + copy;
+        const std::string copy = regular ? "" : std::string(",") + kR[z];
+        if (x == 0) {
+            instruction = {std::string(kRot[y]) + " " + operand + copy,
+                           "",
+                           kShift,
+                           kRot[y],
+                           {{"dst", operand}}};
+        } else {
+            const Names operation = {"", "", "RES", "SET"};
+            instruction = {operation[x] + (" " + std::to_string(y)) + "," + operand + copy,
+                           "",
+                           kUnaffected,
+                           operation[x],
+                           {{"bit", std::to_string(y)}, {"dst", operand}}};
+        }
+        instruction.cycles = indexed ? "23" : States(z, 8, 15);
+        if (!regular) {
+            instruction.roles["copy"] = kR[z];
+        }
     }
-    Decoded decoded = Make(prefix, op, mnem, documented);
+    const bool documented = regular && !(x == 0 && y == 6);  // SLL is the hole in the shifts
+    Decoded decoded = Make(prefix, op, std::move(instruction), documented);
     if (indexed) {
         decoded.pattern = prefix + "d " + Hex(op);
     }
     return decoded;
 }
 
+Instruction EdBlock(int y, int z) {
+    const std::array<Names, 4> block = {
+        Names{"LDI", "CPI", "INI", "OUTI"}, Names{"LDD", "CPD", "IND", "OUTD"},
+        Names{"LDIR", "CPIR", "INIR", "OTIR"}, Names{"LDDR", "CPDR", "INDR", "OTDR"}};
+    const bool repeats = y >= 6;
+    const Names flags = {repeats ? "-000--" : "-0*0--", "-1****",
+                         repeats ? kBlockRepeat : kBlockInput,
+                         repeats ? kBlockRepeat : kBlockInput};
+    Instruction instruction = Plain(block[y - 4][z], repeats ? "21/16" : "16", flags[z]);
+    if (z >= 2) {
+        instruction.roles = {{"port", "(C)"}, {"lines", "B"}};
+    }
+    return instruction;
+}
+
 Decoded DecodeEd(std::uint8_t op) {
     const auto [x, y, z, p, q] = Split(op);
     const std::string prefix = "ED ";
-    if (x == 1) {
-        switch (z) {
-            case 0:
-                return y == 6 ? Make(prefix, op, "IN F,(C)", false)
-                              : Make(prefix, op, std::string("IN ") + kR[y] + ",(C)", true);
-            case 1:
-                return y == 6 ? Make(prefix, op, "OUT (C),0", false)
-                              : Make(prefix, op, std::string("OUT (C),") + kR[y], true);
-            case 2:
-                return Make(prefix, op, std::string(q == 0 ? "SBC HL," : "ADC HL,") + kRp[p], true);
-            case 3:
-                return Make(prefix, op,
-                            q == 0 ? std::string("LD (nn),") + kRp[p]
-                                   : std::string("LD ") + kRp[p] + ",(nn)",
-                            true);
-            case 4:
-                return Make(prefix, op, "NEG", y == 0);
-            case 5:
-                return Make(prefix, op, y == 1 ? "RETI" : "RETN", y <= 1);
-            case 6: {
-                // Zilog names modes for y = 0, 2 and 3; the others repeat them.
-                const std::array<int, 8> mode = {0, 0, 1, 2, 0, 0, 1, 2};
-                return Make(prefix, op, "IM " + std::to_string(mode[y]),
-                            y == 0 || y == 2 || y == 3);
+    if (x == 2 && z <= 3 && y >= 4) {
+        return Make(prefix, op, EdBlock(y, z), true);
+    }
+    if (x != 1) {
+        return {};
+    }
+    const Roles portC = {{"port", "(C)"}, {"lines", "B"}};
+    switch (z) {
+        case 0: {
+            if (y == 6) {
+                return Make(prefix, op, {"IN F,(C)", "12", kInput, "IN F", portC}, false);
             }
-            default:
-                if (y >= 6) {
-                    return {};
-                }
-                return Make(prefix, op,
-                            Names{"LD I,A", "LD R,A", "LD A,I", "LD A,R", "RRD", "RLD"}[y], true);
+            Roles roles = portC;
+            roles["dst"] = kR[y];
+            return Make(prefix, op,
+                        {std::string("IN ") + kR[y] + ",(C)", "12", kInput, "IN", roles}, true);
+        }
+        case 1: {
+            Roles roles = portC;
+            roles["src"] = y == 6 ? "0" : kR[y];
+            if (y == 6) {
+                return Make(prefix, op, {"OUT (C),0", "12", kUnaffected, "OUT 0", roles}, false);
+            }
+            return Make(prefix, op,
+                        {std::string("OUT (C),") + kR[y], "12", kUnaffected, "OUT", roles}, true);
+        }
+        case 2:
+            return Make(prefix, op,
+                        {std::string(q == 0 ? "SBC HL," : "ADC HL,") + kRp[p],
+                         "15",
+                         q == 0 ? "*1V***" : "*0V***",
+                         q == 0 ? "SBC" : "ADC",
+                         {{"dst", "HL"}, {"src", kRp[p]}}},
+                        true);
+        case 3: {
+            // ED 63 and ED 6B repeat 22 and 2A in four bytes and 20 T-states.
+            Instruction load = q == 0 ? Instruction{std::string("LD (nn),") + kRp[p],
+                                                    "20",
+                                                    kUnaffected,
+                                                    "LD (nn),rr",
+                                                    {{"src", kRp[p]}}}
+                                      : Instruction{std::string("LD ") + kRp[p] + ",(nn)",
+                                                    "20",
+                                                    kUnaffected,
+                                                    "LD rr,(nn)",
+                                                    {{"dst", kRp[p]}}};
+            if (p == 2) {
+                load.family += " long";
+                load.roles["alias"] = q == 0 ? "22 n n" : "2A n n";
+            }
+            return Make(prefix, op, std::move(load), true);
+        }
+        case 4:
+            return Make(prefix, op, Plain("NEG", "8", "*1V***"), y == 0);
+        case 5:
+            // Every one of them copies IFF2 into IFF1; only ED 4D is the RETI that
+            // peripherals watch for.
+            return Make(prefix, op, Plain(y == 1 ? "RETI" : "RETN", "14"), y <= 1);
+        case 6: {
+            // Zilog names modes for y = 0, 2 and 3; the others repeat them.
+            const std::array<int, 8> mode = {0, 0, 1, 2, 0, 0, 1, 2};
+            return Make(prefix, op, Plain("IM " + std::to_string(mode[y]), "8"),
+                        y == 0 || y == 2 || y == 3);
+        }
+        default: {
+            if (y >= 6) {
+                return {};
+            }
+            const std::array<Instruction, 6> special = {
+                Instruction{"LD I,A", "9", kUnaffected, "LD I,A", {{"dst", "I"}, {"src", "A"}}},
+                Instruction{"LD R,A", "9", kUnaffected, "LD R,A", {{"dst", "R"}, {"src", "A"}}},
+                Instruction{"LD A,I", "9", "-0I0**", "LD A,IR", {{"dst", "A"}, {"src", "I"}}},
+                Instruction{"LD A,R", "9", "-0I0**", "LD A,IR", {{"dst", "A"}, {"src", "R"}}},
+                Plain("RRD", "18", kInput),
+                Plain("RLD", "18", kInput)};
+            return Make(prefix, op, special[y], true);
         }
     }
-    if (x == 2 && z <= 3 && y >= 4) {
-        const std::array<Names, 4> block = {
-            Names{"LDI", "CPI", "INI", "OUTI"}, Names{"LDD", "CPD", "IND", "OUTD"},
-            Names{"LDIR", "CPIR", "INIR", "OTIR"}, Names{"LDDR", "CPDR", "INDR", "OTDR"}};
-        return Make(prefix, op, block[y - 4][z], true);
-    }
-    return {};
 }
 
 // DD and FD put IX or IY in the place of HL: (HL) becomes (IX+d) and leaves H and L of the
 // same instruction alone, HL becomes IX, and otherwise H and L become the halves IXH and IXL
 // (undocumented). An instruction without any of them just ignores the prefix, as do EX DE,HL
-// and EXX, which the prefix does not reach.
+// and EXX, which the prefix does not reach. The prefix costs 4 T-states; a displacement 8
+// more, 3 to read it and 5 to add it to the index, except in LD (IX+d),n, which adds while
+// it reads n.
 Decoded DecodeIndexed(std::uint8_t prefixByte, std::uint8_t op) {
     const std::string index = prefixByte == 0xDD ? "IX" : "IY";
     const std::string prefix = Hex(prefixByte) + " ";
-    const std::string plain = MainMnemonic(op);
-    if (plain.empty() || op == 0xEB || op == 0xD9) {
+    Instruction plain = MainInstruction(op);
+    if (plain.mnem.empty() || op == 0xEB || op == 0xD9) {
         return {};
     }
-    if (op == 0xE9) {
-        return Make(prefix, op, "JP (" + index + ")", true);
-    }
-    const std::string operation = plain.substr(0, plain.find(' '));
-    std::vector<std::string> operands = Operands(plain);
-    auto replace = [&operands](const std::string& from, const std::string& to) {
+    const std::string operation = plain.mnem.substr(0, plain.mnem.find(' '));
+    std::vector<std::string> operands = Operands(plain.mnem);
+    auto replace = [&](const std::string& from, const std::string& to) {
         bool replaced = false;
         for (std::string& operand : operands) {
             if (operand == from) {
@@ -254,25 +491,43 @@ Decoded DecodeIndexed(std::uint8_t prefixByte, std::uint8_t op) {
                 replaced = true;
             }
         }
+        for (auto& [role, value] : plain.roles) {
+            if (value == from) {
+                value = to;
+            }
+        }
         return replaced;
     };
-    if (replace("(HL)", "(" + index + "+d)") || replace("HL", index)) {
-        return Make(prefix, op, Join(operation, operands), true);
+    const int states = std::stoi(plain.cycles);
+    bool documented = true;
+    if (op == 0xE9) {
+        operands = {"(" + index + ")"};
+        plain.roles["src"] = index;
+        plain.cycles = std::to_string(states + 4);
+    } else if (replace("(HL)", "(" + index + "+d)")) {
+        plain.cycles = std::to_string(states + (op == 0x36 ? 9 : 12));
+    } else if (replace("HL", index)) {
+        plain.cycles = std::to_string(states + 4);
+    } else {
+        const bool high = replace("H", index + "H");
+        const bool low = replace("L", index + "L");
+        if (!high && !low) {
+            return {};
+        }
+        plain.cycles = std::to_string(states + 4);
+        documented = false;
     }
-    const bool high = replace("H", index + "H");
-    const bool low = replace("L", index + "L");
-    if (high || low) {
-        return Make(prefix, op, Join(operation, operands), false);
-    }
-    return {};
+    plain.mnem = Join(operation, operands);
+    return Make(prefix, op, std::move(plain), documented);
 }
 
 }  // namespace
 
 Decoded DecodeZ80(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() == 1) {
-        const std::string mnem = MainMnemonic(bytes[0]);
-        return mnem.empty() ? Decoded{} : Make("", bytes[0], mnem, true);
+        Instruction instruction = MainInstruction(bytes[0]);
+        return instruction.mnem.empty() ? Decoded{}
+                                        : Make("", bytes[0], std::move(instruction), true);
     }
     if (bytes.size() == 2 && bytes[0] == 0xCB) {
         return DecodeCb("CB ", bytes[1], "", false);
@@ -291,6 +546,7 @@ Decoded DecodeZ80(const std::vector<std::uint8_t>& bytes) {
     return {};
 }
 
+// T-states from Hitachi's tables: the HD64180 fetches in 3 states where the Z80 takes 4.
 Decoded DecodeHd64180(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() != 2 || bytes[0] != 0xED) {
         return {};
@@ -298,35 +554,54 @@ Decoded DecodeHd64180(const std::vector<std::uint8_t>& bytes) {
     const std::uint8_t op = bytes[1];
     const auto [x, y, z, p, q] = Split(op);
     const std::string prefix = "ED ";
-    // The HD64180 names the register field 110 F for IN0 (only the flags are set).
-    const std::string r = y == 6 && z == 0 ? "F" : kR[y];
+    // I/O through these puts 00 on the upper address lines, not A or B.
+    const Roles portN = {{"port", "n"}, {"lines", "00"}};
+    const Roles portC = {{"port", "(C)"}, {"lines", "00"}};
     if (x == 0 && z == 0) {
-        return Make(prefix, op, "IN0 " + r + ",(n)", true);
+        // Register field 110 is F: IN0 F,(n) sets the flags only.
+        if (y == 6) {
+            return Make(prefix, op, {"IN0 F,(n)", "12", kInput, "IN F", portN}, true);
+        }
+        Roles roles = portN;
+        roles["dst"] = kR[y];
+        return Make(prefix, op, {std::string("IN0 ") + kR[y] + ",(n)", "12", kInput, "IN", roles},
+                    true);
     }
     if (x == 0 && z == 1 && y != 6) {
-        return Make(prefix, op, "OUT0 (n)," + r, true);
+        Roles roles = portN;
+        roles["src"] = kR[y];
+        return Make(prefix, op, {std::string("OUT0 (n),") + kR[y], "13", kUnaffected, "OUT", roles},
+                    true);
     }
     if (x == 0 && z == 4) {
-        return Make(prefix, op, "TST " + r, true);
+        return Make(prefix, op,
+                    {std::string("TST ") + kR[y], States(y, 7, 10), kTest, "TST", {{"src", kR[y]}}},
+                    true);
     }
     if (x == 1 && z == 4 && q == 1) {
-        return Make(prefix, op, std::string("MLT ") + kRp[p], true);
+        return Make(prefix, op,
+                    {std::string("MLT ") + kRp[p], "17", kUnaffected, "MLT", {{"dst", kRp[p]}}},
+                    true);
     }
+    const bool repeats = (op & 0x10) != 0;
     switch (op) {
         case 0x64:
-            return Make(prefix, op, "TST n", true);
+            return Make(prefix, op, {"TST n", "9", kTest, "TST", {{"src", "n"}}}, true);
         case 0x74:
-            return Make(prefix, op, "TSTIO n", true);
+            return Make(prefix, op, {"TSTIO n", "12", kTest, "TSTIO", portC}, true);
         case 0x76:
-            return Make(prefix, op, "SLP", true);
+            return Make(prefix, op, Plain("SLP", "8"), true);
         case 0x83:
-            return Make(prefix, op, "OTIM", true);
         case 0x8B:
-            return Make(prefix, op, "OTDM", true);
         case 0x93:
-            return Make(prefix, op, "OTIMR", true);
-        case 0x9B:
-            return Make(prefix, op, "OTDMR", true);
+        case 0x9B: {
+            // OTIM and OTDM set the flags from the decrement of B; the repeats end with B = 0.
+            const std::string name = std::string(y & 1 ? "OTDM" : "OTIM") + (repeats ? "R" : "");
+            Instruction instruction =
+                Plain(name, repeats ? "16/14" : "14", repeats ? "0*1010" : kBlockInput);
+            instruction.roles = portC;
+            return Make(prefix, op, std::move(instruction), true);
+        }
         default:
             return {};
     }

@@ -23,6 +23,24 @@ echo "ok: Depends names Qt 6, its platform plugin and SQLite"
 
 [[ $(ls -A "$root") == usr ]] || fail "files outside /usr: $(ls -A "$root")"
 
+# The documents: the licence, the changelog of this very version, the manual page; and no web
+# address but the one the copyright format itself names (the project has no home on the web yet).
+doc=$root/usr/share/doc/kestrine
+grep -q 'Permission is hereby granted' "$doc/copyright" ||
+    fail "the copyright file lacks the MIT licence"
+version=$(dpkg-deb -f "$deb" Version)
+[[ $(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version) == "$version" ]] ||
+    fail "changelog.gz does not start with version $version"
+zcat "$root/usr/share/man/man1/kestrine.1.gz" | grep -q '^\.TH KESTRINE 1 ' ||
+    fail "no manual page kestrine(1)"
+url='https\?://[^ "<>)]*'
+addresses=$(
+    { find "$root" -type f ! -name '*.gz' -exec grep -Iho "$url" {} +
+      find "$root" -type f -name '*.gz' -exec zcat {} + | grep -o "$url"; } | sort -u |
+        grep -vx 'https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || true)
+[[ -z $addresses ]] || fail "web addresses in the package: $addresses"
+echo "ok: the copyright file, changelog.gz and kestrine.1.gz are in place, and no invented address"
+
 entry=$root/usr/share/applications/$app_id.desktop
 [[ -f $entry ]] || fail "no desktop entry $app_id.desktop"
 key() { sed -n "s/^$1=//p" "$entry"; }

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Windows build under wine, in a real X server under a window manager, driven like a user
+# drives it.
+# Usage: end_to_end_windows.sh KESTRINE_EXE CATALOGUE_FILE
+set -euo pipefail
+
+exe=$(realpath "$1")
+catalogue=$(realpath "$2")
+scripts=$(dirname "${BASH_SOURCE[0]}")/../../scripts
+# The test run's wine session (prefix and Xvfb) when there is one; else a prefix of its own.
+if [[ -n ${KESTRINE_WINE_SESSION:-} ]]; then
+    source "$scripts/wine_env.sh" "$KESTRINE_WINE_SESSION"
+    export KESTRINE_X_DISPLAY=$DISPLAY
+fi
+source "$scripts/x_session.sh"
+if [[ -z ${KESTRINE_WINE_SESSION:-} ]]; then
+    export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >/dev/null 2>&1
+fi
+program=(wine "$exe")
+
+folder=$work/catalogue
+mkdir "$folder"
+cp "$catalogue" "$folder/z80s.db"
+checksum=$(sha256sum <"$folder/z80s.db")
+
+# The window and its client area.
+start_program "$folder"
+[[ $(xdotool getwindowname "$window") == "Kestrine 0.9" ]] || fail "wrong title"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[[ $WIDTH == 640 && $HEIGHT == 480 ]] || fail "client area ${WIDTH}x$HEIGHT, not 640x480"
+echo "ok: the window \"Kestrine 0.9\" has a client area of 640x480"
+
+# Filled at start; typing narrows; a click spells a row out; x brings every row back.
+full=$(list_ink)
+[[ $full -gt 3 ]] || fail "the list looks empty at start ($full)"
+click_control mnemonic
+xdotool type --delay 30 'ld sp'
+sleep 0.5
+narrowed=$(list_ink)
+[[ $narrowed -lt $full && $narrowed -gt 0 ]] || fail "typing did not narrow the list ($full -> $narrowed)"
+echo "ok: typing narrows the list ($full -> $narrowed)"
+# Away from the filter field, whose tooltip would cover the detail field.
+xdotool mousemove --window "$window" 600 300
+sleep 0.3
+empty_detail=$(detail_ink)
+[[ $empty_detail -eq 0 ]] || fail "the detail field is not empty before a click"
+click_control row 0
+sleep 0.5
+[[ $(detail_ink) -gt $empty_detail ]] || fail "a click on a row left the detail field empty"
+echo "ok: a click on a row fills the detail field"
+click_control reset
+sleep 0.5
+[[ $(list_ink) -eq $full ]] || fail "x did not bring every row back ($(list_ink), not $full)"
+echo "ok: x brings every row back"
+xdotool key Escape
+expect_exit_zero_within 3 "Escape"
+
+start_program "$folder"
+xdotool key alt+F4
+expect_exit_zero_within 3 "Alt+F4"
+
+[[ $(sha256sum <"$folder/z80s.db") == "$checksum" ]] || fail "the catalogue file changed"
+[[ $(ls -A "$folder") == z80s.db ]] || fail "files were left beside the catalogue: $(ls -A "$folder")"
+echo "ok: the catalogue file and its folder are unchanged"
+
+# A missing catalogue: the box titled "Error", then an empty list, and no file made.
+empty=$work/empty
+mkdir "$empty"
+(cd "$empty" && exec "${program[@]}") 2>"$work/stderr" &
+program_pid=$!
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Error$' | head -1) ||
+    fail "no error box for a missing catalogue"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key Return
+sleep 0.5
+xdotool search --onlyvisible --name '^Error$' >/dev/null && fail "the error box stayed"
+window=$(xdotool search --onlyvisible --name '^Kestrine 0\.9$' | head -1)
+[[ $(list_ink) -eq 0 ]] || fail "the list is not empty after a missing catalogue"
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key Escape
+expect_exit_zero_within 3 "Escape after the error box"
+[[ -z $(ls -A "$empty") ]] || fail "a missing catalogue was created"
+echo "ok: a missing catalogue shows the box titled \"Error\", then an empty list, and creates nothing"

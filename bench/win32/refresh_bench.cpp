@@ -1,0 +1,147 @@
+// The Windows build's yardsticks, run under wine: the refresh into the real list against the
+// bare SQLite read of the same rows, at the shipped catalogue, 10 000 and 100 000 rows; and the
+// peak memory of the window holding the shipped catalogue and 100 000 rows, against the same
+// window without rows. Prints medians of repeated runs; times nothing inside the tests.
+// Usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]
+#include <windows.h>
+#include <psapi.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/generated_catalogue.h"
+#include "catalogue/database_slots.h"
+#include "catalogue/refresh_catalogue.h"
+#include "win32/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrine;
+
+double Milliseconds() {
+    LARGE_INTEGER frequency{}, counter{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double MedianMilliseconds(int repetitions, const std::function<void()>& run) {
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        const double start = Milliseconds();
+        run();
+        times.push_back(Milliseconds() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The floor: open, prepare, step every row reading its seven texts, close; nothing kept.
+void BareRead() {
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_open_v2("z80s.db", &connection, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_prepare_v2(connection, "select * from z80", -1, &statement, nullptr);
+    volatile std::size_t bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 1; column <= 7; ++column) {
+            sqlite3_column_text(statement, column);
+            bytes = bytes + static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+}
+
+// Dispatches what the refresh left for the window: the list's drawing resumes and it paints.
+void PumpMessages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    UpdateWindow(GetActiveWindow());
+}
+
+std::size_t PeakWorkingSetKiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize / 1024;
+}
+
+fs::path CatalogueFolder(const fs::path& root, const fs::path& shipped, int rows) {
+    const fs::path folder = root / std::to_string(rows);
+    fs::create_directories(folder);
+    if (rows == 0) {
+        fs::copy_file(shipped, folder / "z80s.db", fs::copy_options::overwrite_existing);
+    } else if (!bench::GenerateCatalogue(shipped, folder / "z80s.db", rows)) {
+        std::fprintf(stderr, "cannot generate %d rows\n", rows);
+        std::exit(1);
+    }
+    return folder;
+}
+
+void MeasureRefresh(win32::MainWindow& window, const fs::path& root, const fs::path& shipped,
+                    int repetitions) {
+    std::printf("| rows | bare read | refresh into the shown list | ratio list / bare | then one "
+                "repaint |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (int rows : {0, 10'000, 100'000}) {
+        fs::current_path(CatalogueFolder(root, shipped, rows));
+        const double bare = MedianMilliseconds(repetitions, BareRead);
+        const double list = MedianMilliseconds(repetitions, [&] { RefreshCatalogue(window); });
+        PumpMessages();
+        const double repaint = MedianMilliseconds(repetitions, [&] {
+            RedrawWindow(window.Control(CatalogueList), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_UPDATENOW);
+        });
+        std::printf("| %s | %.2f ms | %.2f ms | %.2f | %.2f ms |\n",
+                    rows == 0 ? "1 302 (shipped)" : std::to_string(rows).c_str(), bare, list,
+                    list / bare, repaint);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]\n");
+        return 2;
+    }
+    const fs::path shipped = fs::absolute(argv[1]);
+    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const fs::path root = fs::temp_directory_path() / "kestrine-bench";
+    fs::create_directories(root);
+
+    win32::InitialiseToolkit();
+    std::unique_ptr<win32::MainWindow> window = win32::OpenMainWindow(GetModuleHandleW(nullptr));
+    win32::CreateMainControls(*window);
+    PumpMessages();
+    const std::size_t bareKiB = PeakWorkingSetKiB();
+
+    fs::current_path(CatalogueFolder(root, shipped, 0));
+    RefreshCatalogue(*window);
+    PumpMessages();
+    const std::size_t shippedKiB = PeakWorkingSetKiB();
+    fs::current_path(CatalogueFolder(root, shipped, 100'000));
+    RefreshCatalogue(*window);
+    PumpMessages();
+    const std::size_t largeKiB = PeakWorkingSetKiB();
+    std::printf("peak working set: window without rows %zu KiB, with the shipped catalogue %zu "
+                "KiB, with 100 000 rows %zu KiB\n\n",
+                bareKiB, shippedKiB, largeKiB);
+
+    MeasureRefresh(*window, root, shipped, repetitions);
+    window.reset();
+    CloseAllDatabaseSlots();
+    fs::current_path(shipped.parent_path());
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return 0;
+}

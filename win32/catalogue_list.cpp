@@ -1,0 +1,243 @@
+#include "catalogue_list.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "wide_text.h"
+
+namespace kestrine::win32 {
+
+namespace {
+
+// A rectangle of `child` in the client coordinates of `parent`.
+RECT MapRect(HWND child, HWND parent, RECT rect) {
+    MapWindowPoints(child, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+}  // namespace
+
+CatalogueListView::CatalogueListView(HWND list, EventQueue& events) : list_(list), events_(events) {
+    SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    // A plain subclass: comctl32's subclass chain makes every message to the list dearer, and
+    // filling the list sends seven messages a row.
+    SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    listProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProcedure)));
+}
+
+LRESULT CALLBACK CatalogueListView::ListProcedure(HWND window, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
+    auto* self = reinterpret_cast<CatalogueListView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // The release reaches the list's own window before the list handles it, whatever is
+    // selected; the list's own mouse tracking decides which releases get this far.
+    if (message == WM_LBUTTONUP) {
+        self->Report(ControlEventKind::LeftClick);
+    }
+    return CallWindowProcW(self->listProcedure_, window, message, wParam, lParam);
+}
+
+void CatalogueListView::InsertColumn(const std::string& heading, int width, int position) {
+    std::wstring text = ToWide(heading);
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = text.data();
+    SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(position),
+                 reinterpret_cast<LPARAM>(&column));
+}
+
+void CatalogueListView::Clear() {
+    SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+}
+
+void CatalogueListView::HoldDrawing() {
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+void CatalogueListView::ResumeDrawing() {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(list_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+int CatalogueListView::RowCount() const {
+    return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
+}
+
+void CatalogueListView::AppendRow(const std::string& rowText) {
+    std::vector<std::string_view> fields = SplitRowText(rowText);
+    fields.resize(kOpcodeRowFieldCount);  // cells without a field stay empty
+    std::wstring text = ToWide(fields[0]);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = RowCount();
+    item.pszText = text.data();
+    const int row =
+        static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row < 0) {
+        return;
+    }
+    for (int cell = 1; cell < kOpcodeRowFieldCount; ++cell) {
+        text = ToWide(fields[static_cast<std::size_t>(cell)]);
+        item.iSubItem = cell;
+        item.pszText = text.data();
+        SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+int CatalogueListView::SelectedRow() const {
+    return static_cast<int>(
+        SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+std::string CatalogueListView::CellText(int row, int column) const {
+    // The list tells no cell's length: grow the buffer until the text fits with room to spare.
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(buffer.size());
+        const auto copied = static_cast<std::size_t>(SendMessageW(
+            list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        if (copied + 1 < buffer.size()) {
+            buffer.resize(copied);
+            return ToUtf8(buffer);
+        }
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+}
+
+OpcodeRow CatalogueListView::ReadRow(int row) const {
+    OpcodeRow cells;
+    if (row < 0 || row >= RowCount()) {
+        return cells;
+    }
+    for (int column = 0; column < kOpcodeRowFieldCount; ++column) {
+        RowField(cells, column) = CellText(row, column);
+    }
+    return cells;
+}
+
+LRESULT CatalogueListView::OnNotify(const NMHDR& notification) {
+    switch (notification.code) {
+        case NM_CLICK:
+            ReportClick(ControlEventKind::LeftClick);
+            break;
+        case NM_RCLICK:
+            ReportClick(ControlEventKind::RightClick);
+            break;
+        case NM_DBLCLK:
+            Report(ControlEventKind::LeftDoubleClick);
+            break;
+        case NM_RDBLCLK:
+            Report(ControlEventKind::RightDoubleClick);
+            break;
+        case LVN_ITEMCHANGED:
+            ReportStateChange(reinterpret_cast<const NMLISTVIEW&>(notification));
+            break;
+        case LVN_BEGINDRAG:
+            Report(ControlEventKind::DragStart);
+            break;
+        case NM_CUSTOMDRAW:
+            return OnCustomDraw(reinterpret_cast<const NMLVCUSTOMDRAW&>(notification));
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CatalogueListView::ReportClick(ControlEventKind kind) {
+    const bool rowSelected = SelectedRow() != -1;
+    if (noSelectionClicks_.ReportsSelectionChange(rowSelected)) {
+        Report(ControlEventKind::SelectionChanged);
+    }
+    // A left click counts only when it leaves a row selected; a right click always does.
+    if (kind == ControlEventKind::RightClick || rowSelected) {
+        Report(kind);
+    }
+}
+
+void CatalogueListView::ReportStateChange(const NMLISTVIEW& change) {
+    if ((change.uChanged & LVIF_STATE) == 0) {
+        return;
+    }
+    if (change.uNewState & LVIS_SELECTED) {
+        noSelectionClicks_.RowSelected();
+    }
+    if ((change.uNewState | change.uOldState) & LVIS_SELECTED) {
+        Report(ControlEventKind::SelectionChanged);
+    }
+}
+
+LRESULT CatalogueListView::OnCustomDraw(const NMLVCUSTOMDRAW& draw) const {
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+        return CDRF_NOTIFYPOSTPAINT;
+    }
+    if (draw.nmcd.dwDrawStage == CDDS_POSTPAINT) {
+        PaintGridLines(draw.nmcd.hdc);
+    }
+    return CDRF_DODEFAULT;
+}
+
+int CatalogueListView::RowPitch() const {
+    // The height the list gives two rows less that of one: the height of one row, also in an
+    // empty list.
+    const auto height = [this](int rows) {
+        return HIWORD(SendMessageW(list_, LVM_APPROXIMATEVIEWRECT, static_cast<WPARAM>(rows),
+                                   MAKELPARAM(-1, -1)));
+    };
+    return height(2) - height(1);
+}
+
+void CatalogueListView::PaintGridLines(HDC dc) const {
+    RECT client{};
+    GetClientRect(list_, &client);
+    const auto header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+    RECT headerRect{};
+    GetClientRect(header, &headerRect);
+    const int headerBottom = MapRect(header, list_, headerRect).bottom;
+    const int pitch = RowPitch();
+    const int rows = RowCount();
+    int firstRowBottom = headerBottom + pitch;
+    if (rows > 0) {
+        RECT row{};
+        row.left = LVIR_BOUNDS;
+        SendMessageW(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+        firstRowBottom = row.bottom;
+    }
+
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const auto line = [dc](int x0, int y0, int x1, int y1) {
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+    };
+    for (int y : HorizontalGridLines(firstRowBottom, pitch, headerBottom, client.bottom)) {
+        line(0, y, client.right, y);
+    }
+    const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int column = 1; column < columns; ++column) {
+        RECT cell{};
+        SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(&cell));
+        if (cell.right > cell.left) {
+            const int x = MapRect(header, list_, cell).left - 1;
+            line(x, headerBottom, x, client.bottom);
+        }
+    }
+    if (rows > 0 && columns > 0) {
+        RECT last{};
+        SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(columns - 1),
+                     reinterpret_cast<LPARAM>(&last));
+        const int x = MapRect(header, list_, last).right - 1;
+        line(x, headerBottom, x, client.bottom);
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+}  // namespace kestrine::win32

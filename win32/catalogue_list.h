@@ -1,0 +1,56 @@
+#pragma once
+
+#include <windows.h>
+// The common controls need the window system's types first.
+#include <commctrl.h>
+
+#include <string>
+
+#include "catalogue/opcode_row.h"
+#include "core/event_queue.h"
+#include "core/list_rules.h"
+
+namespace kestrine::win32 {
+
+// The report list (SysListView32): its columns, rows and grid lines, and the events it raises.
+class CatalogueListView {
+public:
+    CatalogueListView(HWND list, EventQueue& events);
+    CatalogueListView(const CatalogueListView&) = delete;
+    CatalogueListView& operator=(const CatalogueListView&) = delete;
+
+    HWND Handle() const { return list_; }
+
+    // A left-aligned column at the position asked for; past the last column it appends.
+    void InsertColumn(const std::string& heading, int width, int position);
+    void Clear();
+    // Holds back the list's drawing and scroll bar updates until ResumeDrawing.
+    void HoldDrawing();
+    void ResumeDrawing();
+    // One row after the last, its cells cut from the row text; fields past cell 6 are dropped.
+    void AppendRow(const std::string& rowText);
+    int SelectedRow() const;
+    // Cells 0 to 6, each whole; a row past the last reads as seven empty texts.
+    OpcodeRow ReadRow(int row) const;
+    int RowCount() const;
+
+    // The list's notifications to its parent; the result is the parent's answer.
+    LRESULT OnNotify(const NMHDR& notification);
+
+private:
+    static LRESULT CALLBACK ListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Report(ControlEventKind kind) { events_.Append(MakeControlEvent(CatalogueList, kind)); }
+    void ReportClick(ControlEventKind kind);
+    void ReportStateChange(const NMLISTVIEW& change);
+    LRESULT OnCustomDraw(const NMLVCUSTOMDRAW& draw) const;
+    void PaintGridLines(HDC dc) const;
+    int RowPitch() const;
+    std::string CellText(int row, int column) const;
+
+    HWND list_;
+    WNDPROC listProcedure_ = nullptr;  // the list control's own
+    EventQueue& events_;
+    NoSelectionClicks noSelectionClicks_;
+};
+
+}  // namespace kestrine::win32

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+
+#include "catalogue_list.h"
+#include "core/event_loop.h"
+#include "core/event_queue.h"
+
+namespace kestrine::win32 {
+
+// The one window of the program and its seven controls, addressed by ControlId. The window
+// procedures only append events to the queue; the event loop takes them through WaitForEvent.
+class MainWindow : public EventLoopWindow {
+public:
+    // Creates the window centred on the primary screen and shows it; nullptr when it cannot be
+    // created.
+    static std::unique_ptr<MainWindow> Open(HINSTANCE instance);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // The seven controls in creation order, the legend colour and the tooltips.
+    void CreateMainControls();
+
+    HWND Handle() const { return window_; }
+    HWND Control(ControlId control) const;
+    HWND ToolTips() const { return toolTips_; }
+    EventQueue& Events() { return events_; }
+
+    // CatalogueView
+    void ClearCatalogueList() override;
+    void AppendCatalogueRow(const std::string& rowText) override;
+    std::string ReadFilterText(ControlId filter) override;
+    void ShowErrorBox(const std::string& title, const std::string& text) override;
+
+    // EventLoopWindow
+    WindowEvent WaitForEvent() override;
+    std::int16_t PollEscapeKey() override;
+    void SetControlText(ControlId control, const std::string& text) override;
+    int SelectedCatalogueRow() override;
+    OpcodeRow ReadCatalogueRow(int row) override;
+
+private:
+    explicit MainWindow(HINSTANCE instance);
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+    static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
+    LRESULT ColourLegend(HDC dc, HWND control, WPARAM wParam, LPARAM lParam);
+
+    HWND CreateControl(ControlId id, DWORD extendedStyle, const wchar_t* windowClass,
+                       const std::string& text, DWORD style);
+    void CreateCatalogueList();
+    void CreateEditField(ControlId id, DWORD style);
+    void CreateToolTips();
+    void MoveFocus(bool forward);
+    bool IsOurControl(HWND window) const;
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    HWND toolTips_ = nullptr;
+    HACCEL tabKeys_ = nullptr;
+    WNDPROC editProcedure_ = nullptr;  // the Edit control's own
+    HWND focusToRestore_ = nullptr;
+    bool listDrawingHeld_ = false;
+    std::array<HWND, kControlCount> controls_{};
+    std::unique_ptr<CatalogueListView> list_;
+    EventQueue events_;
+};
+
+}  // namespace kestrine::win32

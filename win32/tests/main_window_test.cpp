@@ -1,0 +1,462 @@
+#include "win32/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/database_slots.h"
+#include "catalogue/refresh_catalogue.h"
+#include "test_support.h"
+#include "win32/program.h"
+#include "win32/wide_text.h"
+
+namespace kestrine::win32 {
+namespace {
+
+using Kind = ControlEventKind;
+
+const std::string kRowLdAB = "LD A,B\n4\n1\n------\n78\nA = B\nMOV A,B\n";
+
+std::vector<WindowEvent> TakeAll(EventQueue& queue) {
+    std::vector<WindowEvent> events;
+    while (auto event = queue.TakeOldest()) {
+        events.push_back(*event);
+    }
+    return events;
+}
+
+// Dispatches whatever the window system has queued for this thread.
+void PumpMessages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+class Win32WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitialiseToolkit(); }
+    void SetUp() override {
+        window_ = OpenMainWindow(GetModuleHandleW(nullptr));
+        ASSERT_NE(window_, nullptr);
+        CreateMainControls(*window_);
+        PumpMessages();
+        TakeAll(window_->Events());
+    }
+    void TearDown() override {
+        window_.reset();
+        PumpMessages();
+        CloseAllDatabaseSlots();
+    }
+
+    HWND Control(ControlId id) const { return window_->Control(id); }
+    HWND List() const { return Control(CatalogueList); }
+    // Types the text into the control as the keyboard would, one character message each.
+    void Type(ControlId id, const std::wstring& text) {
+        for (wchar_t character : text) {
+            SendMessageW(Control(id), WM_CHAR, character, 1);
+        }
+    }
+    std::vector<WindowEvent> Events() { return TakeAll(window_->Events()); }
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(Win32WindowTest, MainWindowIsAFixedFramedWindowOf640By480) {
+    HWND main = window_->Handle();
+    EXPECT_EQ(WindowText(main), "Kestrine 0.9");
+    RECT client{};
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right - client.left, 640);
+    EXPECT_EQ(client.bottom - client.top, 480);
+    const LONG style = GetWindowLongW(main, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
+              WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    EXPECT_EQ(GetParent(main), nullptr);
+    EXPECT_EQ(GetClassLongPtrW(main, GCLP_HBRBACKGROUND), ULONG_PTR{COLOR_BTNFACE + 1});
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(main, GCLP_HCURSOR)),
+              LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_NE(GetClassLongPtrW(main, GCLP_HICON), ULONG_PTR{0}) << "icon resource 1";
+    EXPECT_TRUE(IsWindowVisible(main));
+}
+
+TEST_F(Win32WindowTest, EachControlHasItsClassStylesIdPlaceFontAndTip) {
+    constexpr DWORD kFilter = WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL | ES_UPPERCASE;
+    struct Case {
+        const char* name;
+        ControlId id;
+        const wchar_t* windowClass;
+        DWORD style;
+        DWORD forbidden;
+        DWORD extendedStyle;
+        RECT place;
+        const char* tip;
+    } const cases[] = {
+        {"list",
+         CatalogueList,
+         L"SysListView32",
+         WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+         LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | LVS_SORTASCENDING | LVS_SORTDESCENDING |
+             LVS_OWNERDATA,
+         WS_EX_CLIENTEDGE,
+         {0, 0, 640, 400},
+         nullptr},
+        {"mnemonic",
+         MnemonicFilter,
+         L"Edit",
+         kFilter,
+         ES_READONLY,
+         WS_EX_CLIENTEDGE,
+         {0, 400, 100, 420},
+         "Filter for seek mnemonics"},
+        {"opcode",
+         OpcodeFilter,
+         L"Edit",
+         kFilter,
+         ES_READONLY,
+         WS_EX_CLIENTEDGE,
+         {120, 400, 220, 420},
+         "Filter for op-code"},
+        {"8080",
+         Filter8080,
+         L"Edit",
+         kFilter,
+         ES_READONLY,
+         WS_EX_CLIENTEDGE,
+         {240, 400, 340, 420},
+         "Filter for 8080"},
+        {"detail",
+         DetailField,
+         L"Edit",
+         WS_GROUP | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+             ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT,
+         ES_READONLY | ES_WANTRETURN,
+         WS_EX_CLIENTEDGE,
+         {0, 420, 640, 480},
+         "info"},
+        {"legend",
+         LegendLabel,
+         L"Static",
+         WS_GROUP | SS_LEFT | SS_NOPREFIX,
+         WS_TABSTOP | SS_NOTIFY,
+         0,
+         {360, 400, 640, 420},
+         nullptr},
+        {"reset",
+         ResetButton,
+         L"Button",
+         WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON,
+         BS_NOTIFY,
+         0,
+         {340, 400, 360, 420},
+         "Reset Filter"},
+    };
+    const auto defaultFont = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND control = Control(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ClassName(control), c.windowClass);
+        const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+        EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | c.style), WS_CHILD | WS_VISIBLE | c.style);
+        EXPECT_EQ(style & c.forbidden, 0u);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE)) & ~WS_EX_NOPARENTNOTIFY,
+                  c.extendedStyle);
+        EXPECT_EQ(GetWindowLongW(control, GWL_ID), c.id);
+        EXPECT_EQ(GetParent(control), window_->Handle());
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, window_->Handle(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_TRUE(EqualRect(&place, &c.place))
+            << place.left << "," << place.top << " " << place.right << "," << place.bottom;
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), defaultFont);
+
+        wchar_t tip[128] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = window_->Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = tip;
+        const bool hasTip = SendMessageW(window_->ToolTips(), TTM_GETTOOLINFOW, 0,
+                                         reinterpret_cast<LPARAM>(&tool)) != 0;
+        EXPECT_EQ(hasTip, c.tip != nullptr);
+        if (hasTip) {
+            SendMessageW(window_->ToolTips(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+            EXPECT_EQ(ToUtf8(tip), c.tip);
+            EXPECT_TRUE(tool.uFlags & TTF_IDISHWND);
+        }
+    }
+    const auto tipStyle = static_cast<DWORD>(GetWindowLongW(window_->ToolTips(), GWL_STYLE));
+    EXPECT_EQ(tipStyle & (TTS_ALWAYSTIP | TTS_NOPREFIX), DWORD{TTS_ALWAYSTIP | TTS_NOPREFIX});
+    EXPECT_EQ(WindowText(Control(LegendLabel)), " *Z80 only, /illegal Z80 +HD64180");
+    EXPECT_EQ(WindowText(Control(ResetButton)), "x");
+}
+
+TEST_F(Win32WindowTest, ListHasSevenLeftAlignedColumnsWithTheEightyEightyLast) {
+    const struct {
+        const char* heading;
+        int width;
+    } expected[] = {{"Mnem", 100},    {"cyc", 80},         {"bytes", 80}, {"flags", 80},
+                    {"op-code", 100}, {"description", 80}, {"8080", 90}};
+    HWND header = reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
+    for (int index = 0; index < 7; ++index) {
+        SCOPED_TRACE(index);
+        wchar_t heading[32] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.pszText = heading;
+        column.cchTextMax = 32;
+        ASSERT_TRUE(SendMessageW(List(), LVM_GETCOLUMNW, index, reinterpret_cast<LPARAM>(&column)));
+        EXPECT_EQ(ToUtf8(heading), expected[index].heading);
+        EXPECT_EQ(column.cx, expected[index].width);
+        EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+    }
+    EXPECT_EQ(SendMessageW(List(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
+              LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+}
+
+TEST_F(Win32WindowTest, LegendIsMagentaOnTheButtonFace) {
+    HDC dc = GetDC(Control(LegendLabel));
+    const auto brush = static_cast<HBRUSH>(reinterpret_cast<HGDIOBJ>(
+        SendMessageW(window_->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(Control(LegendLabel)))));
+    EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 255));
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE));
+    ReleaseDC(Control(LegendLabel), dc);
+}
+
+TEST_F(Win32WindowTest, RowTextsAreCutIntoSevenCellsWithoutRaisingEvents) {
+    const std::string longCell(100000, 'd');
+    struct Case {
+        const char* name;
+        std::string rowText;
+        OpcodeRow cells;
+    } const cases[] = {
+        {"seven fields", kRowLdAB, {"LD A,B", "4", "1", "------", "78", "A = B", "MOV A,B"}},
+        {"nine fields drop the last two",
+         "a\nb\nc\nd\ne\nf\ng\nh\ni\n",
+         {"a", "b", "c", "d", "e", "f", "g"}},
+        {"an empty field keeps its column", "A\n\nC\n", {"A", "", "C", "", "", "", ""}},
+        {"no line feed: cell 0 only", "NOP", {"NOP", "", "", "", "", "", ""}},
+        {"the empty text: an empty row", "", {}},
+        {"a long cell is kept whole",
+         "X\n\n\n\n\n" + longCell + "\n\n",
+         {"X", "", "", "", "", longCell, ""}},
+        {"UTF-8 comes back unchanged", "ä\n€\n\n\n\n\n𝄞\n", {"ä", "€", "", "", "", "", "𝄞"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->ClearCatalogueList();
+        PumpMessages();
+        Events();
+        window_->AppendCatalogueRow(c.rowText);
+        EXPECT_EQ(window_->ReadCatalogueRow(0), c.cells);
+        EXPECT_EQ(window_->ReadCatalogueRow(1), OpcodeRow{}) << "past the last row";
+        PumpMessages();
+        EXPECT_TRUE(Events().empty());
+    }
+}
+
+TEST_F(Win32WindowTest, TypedLettersShowAsCapitalsAndReportEachChange) {
+    Type(MnemonicFilter, L"ld");
+    EXPECT_EQ(window_->ReadFilterText(MnemonicFilter), "LD");
+    const WindowEvent update = MakeControlEvent(MnemonicFilter, Kind::OtherKind);
+    const WindowEvent change = MakeControlEvent(MnemonicFilter, Kind::TextChanged);
+    EXPECT_EQ(Events(), (std::vector<WindowEvent>{update, change, update, change}));
+    Type(DetailField, L"a");
+    EXPECT_EQ(Events(),
+              (std::vector<WindowEvent>{MakeControlEvent(DetailField, Kind::OtherKind),
+                                        MakeControlEvent(DetailField, Kind::TextChanged)}));
+}
+
+TEST_F(Win32WindowTest, TheProgramsOwnTextsRaiseNothing) {
+    for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080, DetailField}) {
+        SCOPED_TRACE(id);
+        window_->SetControlText(id, "AB");
+        window_->SetControlText(id, "AB");
+        window_->SetControlText(id, "");
+        window_->SetControlText(id, "");
+        PumpMessages();
+        EXPECT_TRUE(Events().empty());
+    }
+    window_->SetControlText(DetailField, "one\r\ntwo");
+    EXPECT_EQ(WindowText(Control(DetailField)), "one\r\ntwo");
+    EXPECT_EQ(SendMessageW(Control(DetailField), EM_GETLINECOUNT, 0, 0), 2);
+}
+
+TEST_F(Win32WindowTest, FocusIsReportedByTheEditFieldsOnly) {
+    SetFocus(Control(MnemonicFilter));
+    SetFocus(Control(ResetButton));
+    SetFocus(Control(CatalogueList));
+    const std::vector<WindowEvent> events = Events();
+    const auto has = [&](ControlId id, Kind kind) {
+        return std::count(events.begin(), events.end(), MakeControlEvent(id, kind)) == 1;
+    };
+    EXPECT_TRUE(has(MnemonicFilter, Kind::FocusGained));
+    EXPECT_TRUE(has(MnemonicFilter, Kind::FocusLost));
+    for (const WindowEvent& event : events) {
+        EXPECT_EQ(event.control, MnemonicFilter) << "only the field reports its focus";
+    }
+}
+
+TEST_F(Win32WindowTest, TabKeysCycleThroughTheTabStopsAndNeverReachTheField) {
+    SetForegroundWindow(window_->Handle());
+    SetActiveWindow(window_->Handle());
+    const auto pressTab = [this](bool shift) {
+        // The loop offers each message to the two-entry key table, as WaitForEvent does.
+        HWND target = GetFocus() != nullptr ? GetFocus() : window_->Handle();
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(target, WM_KEYDOWN, VK_TAB, 1);
+        Events();  // the wait hands out queued events before it takes a message
+        window_->WaitForEvent();
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        return GetFocus();
+    };
+    EXPECT_EQ(pressTab(false), Control(CatalogueList)) << "no focus: Tab goes to the first";
+    EXPECT_EQ(pressTab(false), Control(MnemonicFilter));
+    EXPECT_EQ(pressTab(false), Control(OpcodeFilter));
+    EXPECT_EQ(pressTab(false), Control(Filter8080));
+    EXPECT_EQ(pressTab(false), Control(DetailField));
+    EXPECT_EQ(pressTab(false), Control(ResetButton)) << "the legend is no tab stop";
+    EXPECT_EQ(pressTab(false), Control(CatalogueList));
+    EXPECT_EQ(pressTab(true), Control(ResetButton));
+    EXPECT_EQ(pressTab(true), Control(DetailField));
+    EXPECT_EQ(WindowText(Control(DetailField)), "") << "no tab character was typed";
+}
+
+// The loop over the real window, driven by real messages, in a folder with a small catalogue.
+// A decorator counts the refreshes (each begins by emptying the list).
+class CountingWindow : public EventLoopWindow {
+public:
+    explicit CountingWindow(MainWindow& window) : window_(window) {}
+    int refreshes = 0;
+
+    void ClearCatalogueList() override {
+        ++refreshes;
+        window_.ClearCatalogueList();
+    }
+    void AppendCatalogueRow(const std::string& row) override { window_.AppendCatalogueRow(row); }
+    std::string ReadFilterText(ControlId id) override { return window_.ReadFilterText(id); }
+    void ShowErrorBox(const std::string& title, const std::string& text) override {
+        window_.ShowErrorBox(title, text);
+    }
+    WindowEvent WaitForEvent() override { return window_.WaitForEvent(); }
+    std::int16_t PollEscapeKey() override { return window_.PollEscapeKey(); }
+    void SetControlText(ControlId id, const std::string& text) override {
+        window_.SetControlText(id, text);
+    }
+    int SelectedCatalogueRow() override { return window_.SelectedCatalogueRow(); }
+    OpcodeRow ReadCatalogueRow(int row) override { return window_.ReadCatalogueRow(row); }
+
+private:
+    MainWindow& window_;
+};
+
+class Win32LoopTest : public Win32WindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testing::MakeCatalogue(
+            folder_.path() / "z80s.db", {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
+                                         "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
+                                         "'NOP', '4', '1', '------', '00', 'nothing', 'NOP'"}));
+        Win32WindowTest::SetUp();
+        counting_ = std::make_unique<CountingWindow>(*window_);
+        RefreshCatalogue(*counting_);
+        counting_->refreshes = 0;
+    }
+    // Runs the loop over what has been posted, then a close request.
+    void RunLoop() {
+        PostMessageW(window_->Handle(), WM_CLOSE, 0, 0);
+        RunEventLoop(*counting_);
+    }
+    int Rows() { return static_cast<int>(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0)); }
+
+    testing::ScopedWorkingFolder folder_;
+    std::unique_ptr<CountingWindow> counting_;
+};
+
+TEST_F(Win32LoopTest, EachTypedCharacterRefreshesOnce) {
+    EXPECT_EQ(Rows(), 3);
+    PostMessageW(Control(MnemonicFilter), WM_CHAR, L'l', 1);
+    PostMessageW(Control(MnemonicFilter), WM_CHAR, L'd', 1);
+    PostMessageW(Control(OpcodeFilter), WM_CHAR, L'7', 1);
+    PostMessageW(Control(OpcodeFilter), WM_CHAR, L'9', 1);
+    RunLoop();
+    EXPECT_EQ(counting_->refreshes, 4);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(window_->ReadCatalogueRow(0).mnem, "LD A,C");
+}
+
+TEST_F(Win32LoopTest, ResetEmptiesTheThreeFiltersAndRefreshesOnce) {
+    Type(MnemonicFilter, L"n");
+    Type(OpcodeFilter, L"0");
+    Type(Filter8080, L"n");
+    Events();
+    window_->SetControlText(DetailField, "kept");
+    PostMessageW(Control(ResetButton), BM_CLICK, 0, 0);
+    RunLoop();
+    EXPECT_EQ(counting_->refreshes, 1);
+    for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080}) {
+        EXPECT_EQ(window_->ReadFilterText(id), "");
+    }
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(WindowText(Control(DetailField)), "kept");
+}
+
+TEST_F(Win32LoopTest, AClickOnARowSpellsItOutInTheDetailField) {
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(List(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    const LPARAM where = MAKELPARAM(row.left + 150, (row.top + row.bottom) / 2);
+    PostMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(List(), WM_LBUTTONUP, 0, where);
+    RunLoop();
+    EXPECT_EQ(window_->SelectedCatalogueRow(), 1);
+    EXPECT_EQ(WindowText(Control(DetailField)),
+              "LD A,C cyc:4,flags(CNPHZS):------,opcode(1 bytes):79,8080 mnem:MOV A,C\r\n"
+              ",description:A = C");
+    EXPECT_EQ(counting_->refreshes, 0);
+}
+
+TEST_F(Win32LoopTest, AFreshEscapePressEndsTheLoopBeforeTheEventIsHandled) {
+    INPUT escape[2] = {};
+    escape[0].type = INPUT_KEYBOARD;
+    escape[0].ki.wVk = VK_ESCAPE;
+    escape[1] = escape[0];
+    escape[1].ki.dwFlags = KEYEVENTF_KEYUP;
+
+    // Pressed and released before the poll: the poll reads 1 and the loop goes on.
+    SendInput(2, escape, sizeof(INPUT));
+    PostMessageW(Control(MnemonicFilter), WM_CHAR, L'n', 1);
+    RunLoop();
+    EXPECT_EQ(counting_->refreshes, 1);
+
+    // Down and freshly pressed: the loop ends at once, the typed letter unhandled.
+    counting_->refreshes = 0;
+    PostMessageW(Control(MnemonicFilter), WM_CHAR, L'o', 1);
+    SendInput(1, &escape[0], sizeof(INPUT));
+    RunEventLoop(*counting_);
+    SendInput(1, &escape[1], sizeof(INPUT));
+    EXPECT_EQ(counting_->refreshes, 0);
+    GetAsyncKeyState(VK_ESCAPE);  // leaves no press behind for the next test
+}
+
+}  // namespace
+}  // namespace kestrine::win32
