@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,43 @@ TEST_F(Win32WindowTest, TypedLettersShowAsCapitalsAndReportEachChange) {
     EXPECT_EQ(Events(),
               (std::vector<WindowEvent>{MakeControlEvent(DetailField, Kind::OtherKind),
                                         MakeControlEvent(DetailField, Kind::TextChanged)}));
+}
+
+// Each letter becomes its one-character capital, so the text keeps its length and the caret its
+// place; a letter whose capital is two characters (ß, the ligature ﬁ) stays as it is.
+TEST_F(Win32WindowTest, CapitalsKeepTheTextsLengthAndTheCaretsPlace) {
+    struct Case {
+        const char* name;
+        std::wstring typed;
+        const char* shown;
+    } const cases[] = {
+        {"sharp s, then a", L"\u00DFa", "\u00DFA"},
+        {"ligature fi, then x", L"\uFB01x", "\uFB01X"},
+        {"e acute", L"\u00E9", "\u00C9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->SetControlText(MnemonicFilter, "");
+        Type(MnemonicFilter, c.typed);
+        EXPECT_EQ(window_->ReadFilterText(MnemonicFilter), c.shown);
+    }
+
+    // A paste into the middle of a text, through the clipboard.
+    window_->SetControlText(MnemonicFilter, "LDA");
+    SendMessageW(Control(MnemonicFilter), EM_SETSEL, 2, 2);
+    const std::wstring pasted = L"\u00DF\u00E9,";
+    ASSERT_TRUE(OpenClipboard(window_->Handle()));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+    std::copy_n(pasted.c_str(), pasted.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    SendMessageW(Control(MnemonicFilter), WM_PASTE, 0, 0);
+    EXPECT_EQ(window_->ReadFilterText(MnemonicFilter), "LD\u00DF\u00C9,A");
+    DWORD caret = 0;
+    SendMessageW(Control(MnemonicFilter), EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    EXPECT_EQ(caret, 5u) << "after the pasted text";
 }
 
 TEST_F(Win32WindowTest, TheProgramsOwnTextsRaiseNothing) {
