@@ -9,16 +9,19 @@ SANITIZED := asan
 # The Windows program, cross-built by mingw-w64; make test runs its tests under wine last.
 WINDOWS  := windows
 FUZZ_SECONDS ?= 60
+# The window title that the scripts look for, from the one version number in CMakeLists.txt.
+VERSION  := $(shell sed -n 's/^project.Kestrine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+export KESTRINE_TITLE := Kestrine $(VERSION)
 PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev libgtest-dev \
             libgmock-dev libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
-            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian
+            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian time
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
             debian-archive-keyring xz-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
-        format clean windows windows-deps windows-build windows-test
+        format clean windows windows-deps windows-build windows-test bench-windows
 
 all: build
 
@@ -61,27 +64,19 @@ windows-test: windows-build
 	@ctest --preset $(WINDOWS)
 
 # Each fuzz target for FUZZ_SECONDS on its committed corpus and what earlier runs found (kept in
-# build-asan/fuzz/runs/); the refresh target also starts from the shipped catalogue once the
-# build has made it.
-FUZZERS := request_builder_fuzzer row_text_fuzzer refresh_fuzzer
+# build-asan/fuzz/runs/); the refresh target also starts from the shipped catalogue.
 fuzz: sanitized-build
-	@shipped=; for db in build-$(SANITIZED)/data/z80s.db $(BUILD)/data/z80s.db; do \
-	    if [ -z "$$shipped" ] && [ -f $$db ]; then \
-	        shipped=$(CURDIR)/build-$(SANITIZED)/fuzz/shipped; mkdir -p $$shipped; cp $$db $$shipped/; \
-	    fi; done; \
-	for target in $(FUZZERS); do \
-	    seeds=; [ $$target = refresh_fuzzer ] && seeds=$$shipped; \
-	    echo "== $$target, $(FUZZ_SECONDS) s"; \
-	    cmake -DFUZZER=$(CURDIR)/build-$(SANITIZED)/fuzz/$$target \
-	          -DCORPUS=$(CURDIR)/fuzz/corpus/$$target -DSEEDS=$$seeds \
-	          -DWORK=$(CURDIR)/build-$(SANITIZED)/fuzz/runs/$$target \
-	          -DSECONDS=$(FUZZ_SECONDS) -P fuzz/RunFuzzer.cmake || exit 1; \
-	done
+	@cmake --preset $(SANITIZED) -DKESTRINE_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build --preset $(SANITIZED) --target fuzz
 
 # The refresh and repaint cases, then the whole-process measures; figures go to bench/README.md.
 bench: build
 	@$(BUILD)/bench/refresh_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	@bench/whole_program.sh $(BUILD)
+
+# The same measures for the Windows build, under wine.
+bench-windows: windows-build
+	@bench/windows.sh build-$(WINDOWS) $(BUILD)/data/z80s.db
 
 run: build
 	@scripts/run.sh $(BUILD)

@@ -16,7 +16,7 @@ protected:
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     BareWindow window;
-    window.setWindowTitle(QStringLiteral("Bare 0.9"));
+    window.setWindowTitle(QStringLiteral("Bare " KESTRINE_VERSION));
     window.setFixedSize(640, 480);
     window.show();
     return application.exec();

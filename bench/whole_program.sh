@@ -39,8 +39,9 @@ peak_kib() {
     cat "$work/peak"
 }
 
-bare_kib=$(peak_kib "$work/shipped" '^Bare 0\.9$' "$build/bench/bare_window")
-large_kib=$(peak_kib "$work/large" '^Kestrine 0\.9$' "$build/app/kestrine")
+title=${KESTRINE_TITLE:?the Makefile names the window title}
+bare_kib=$(peak_kib "$work/shipped" "^${title/Kestrine/Bare}\$" "$build/bench/bare_window")
+large_kib=$(peak_kib "$work/large" "^$title\$" "$build/app/kestrine")
 echo "peak memory: bare window ${bare_kib} KiB, Kestrine with 100000 rows ${large_kib} KiB"
 echo "row texts ${text_kib} KiB; allowed: bare + 3 x texts = $((bare_kib + 3 * text_kib)) KiB"
 echo "Kestrine above the bare window: $((large_kib - bare_kib)) KiB = $(awk -v e=$((large_kib - bare_kib)) -v t="$text_kib" 'BEGIN { printf "%.2f", e / t }') x the texts"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One wine session for a whole test run: a private Xvfb and a fresh wine prefix whose
+# One wine session for a whole test run: a private Xvfb with openbox and a fresh wine prefix whose
 # wineserver stays up until the session stops, so each program started in it costs about a
 # second, not a prefix's set-up. ctest runs "start" before the first Windows test and "stop"
 # after the last one.
@@ -22,6 +22,10 @@ stop() {
         (source "$here/wine_env.sh" "$session" && wineserver -k && timeout 20 wineserver -w) \
             >/dev/null 2>&1 || true
         rm -rf "$session/prefix"
+    fi
+    if [[ -s $session/openbox.pid ]]; then
+        kill "$(cat "$session/openbox.pid")" 2>/dev/null || true
+        rm -f "$session/openbox.pid"
     fi
     if [[ -s $session/xvfb.pid ]]; then
         local pid
@@ -51,6 +55,11 @@ start)
     [[ -s $session/display ]] || { cat "$session/log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 
     source "$here/wine_env.sh" "$session"
+    # Under a window manager, as on a desktop: without one, wine waits for every window it
+    # maps or destroys, a second or so each time.
+    openbox </dev/null >>"$session/log" 2>&1 &
+    echo $! >"$session/openbox.pid"
+    for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
     wineserver -p </dev/null >>"$session/log" 2>&1
     if ! wineboot -i </dev/null >>"$session/log" 2>&1; then
         cat "$session/log" >&2

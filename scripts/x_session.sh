@@ -1,4 +1,5 @@
 # Sourced by the scripts and tests that drive Kestrine in a real X server under a window manager.
+# The window is found by its title, KESTRINE_TITLE (the Makefile exports it; tests set it).
 # Starts Xvfb (x_display.sh) and openbox, and gives helpers that start the program "$kestrine"
 # (or the command in the array "program", such as wine and the Windows build) in a folder, wait
 # for its end and read its list.
@@ -11,8 +12,11 @@ fail() {
     exit 1
 }
 
-openbox >/dev/null 2>&1 &
-wm_pid=$!
+# A display shared with others may have its window manager already.
+if ! wmctrl -m >/dev/null 2>&1; then
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+fi
 # A window mapped while openbox is still starting can stay unmapped for good: wait until the
 # window manager has announced itself.
 for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
@@ -22,7 +26,8 @@ start_program() {
     [[ -n ${program+set} ]] || program=("$kestrine")
     (cd "$1" && exec "${program[@]}") 2>"$work/stderr" &
     program_pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kestrine 0\.9$' | head -1) ||
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" |
+        head -1) ||
         fail "no window appeared"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 0.3

@@ -3,6 +3,7 @@
 # drives it.
 # Usage: end_to_end_windows.sh KESTRINE_EXE CATALOGUE_FILE
 set -euo pipefail
+export KESTRINE_TITLE="Kestrine 0.9"
 
 exe=$(realpath "$1")
 catalogue=$(realpath "$2")

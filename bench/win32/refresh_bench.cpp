@@ -4,6 +4,7 @@
 // window without rows. Prints medians of repeated runs; times nothing inside the tests.
 // Usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]
 #include <windows.h>
+// The process status API needs the window system's types first.
 #include <psapi.h>
 #include <sqlite3.h>
 
@@ -89,8 +90,9 @@ fs::path CatalogueFolder(const fs::path& root, const fs::path& shipped, int rows
 
 void MeasureRefresh(win32::MainWindow& window, const fs::path& root, const fs::path& shipped,
                     int repetitions) {
-    std::printf("| rows | bare read | refresh into the shown list | ratio list / bare | then one "
-                "repaint |\n");
+    std::printf(
+        "| rows | bare read | refresh into the shown list | ratio list / bare | then one "
+        "repaint |\n");
     std::printf("|---|---|---|---|---|\n");
     for (int rows : {0, 10'000, 100'000}) {
         fs::current_path(CatalogueFolder(root, shipped, rows));
@@ -133,9 +135,10 @@ int main(int argc, char* argv[]) {
     RefreshCatalogue(*window);
     PumpMessages();
     const std::size_t largeKiB = PeakWorkingSetKiB();
-    std::printf("peak working set: window without rows %zu KiB, with the shipped catalogue %zu "
-                "KiB, with 100 000 rows %zu KiB\n\n",
-                bareKiB, shippedKiB, largeKiB);
+    std::printf(
+        "peak working set: window without rows %zu KiB, with the shipped catalogue %zu "
+        "KiB, with 100 000 rows %zu KiB\n\n",
+        bareKiB, shippedKiB, largeKiB);
 
     MeasureRefresh(*window, root, shipped, repetitions);
     window.reset();
