@@ -5,7 +5,8 @@
 # Usage: sqlite-amalgamation.sh OUTPUT_FOLDER
 #
 # The source package comes through apt with a private set of sources, state and cache under
-# OUTPUT_FOLDER/apt, so the machine's own apt configuration, lists and cache stay as they are.
+# OUTPUT_FOLDER/apt (removed again at the end), so the machine's own apt configuration, lists
+# and cache stay as they are.
 # The result is kept in OUTPUT_FOLDER; once it is there the script ends at once, offline. Remove
 # the folder to make it again (for example after a Debian update of sqlite3).
 set -euo pipefail
@@ -104,5 +105,6 @@ cp "$work/build/sqlite3.h" "$out/sqlite3.h"
 cp "$work/build/sqlite3.c" "$out/sqlite3.c.new"
 mv "$out/sqlite3.c.new" "$out/sqlite3.c"
 echo "$version" >"$out/VERSION"
-rm -rf "$work"
+# The lists and downloads served their purpose.
+rm -rf "$work" "$apt"
 echo "sqlite3 $version: $out/sqlite3.c" >&2

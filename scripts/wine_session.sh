@@ -23,18 +23,22 @@ stop() {
             >/dev/null 2>&1 || true
         rm -rf "$session/prefix"
     fi
-    if [[ -s $session/openbox.pid ]]; then
-        kill "$(cat "$session/openbox.pid")" 2>/dev/null || true
-        rm -f "$session/openbox.pid"
-    fi
-    if [[ -s $session/xvfb.pid ]]; then
+    end_own openbox
+    end_own Xvfb
+    rm -f "$session/display"
+}
+
+# Ends the session's process of that name by the id it noted; after a reboot the number may
+# belong to another process, which is left alone.
+end_own() {
+    local file=$session/${1,,}.pid
+    if [[ -s $file ]]; then
         local pid
-        pid=$(cat "$session/xvfb.pid")
-        # After a reboot the number may belong to another process.
-        if grep -qa Xvfb "/proc/$pid/cmdline" 2>/dev/null; then
+        pid=$(cat "$file")
+        if grep -qa "$1" "/proc/$pid/cmdline" 2>/dev/null; then
             kill "$pid"
         fi
-        rm -f "$session/xvfb.pid" "$session/display"
+        rm -f "$file"
     fi
 }
 
