@@ -234,6 +234,46 @@ private slots:
         QCOMPARE(window_->ReadFilterText(Filter8080), "MOV A,");
     }
 
+    // Each character becomes its own single capital, so the text keeps its length and the
+    // cursor its place: ß and ﬁ have capitals of two letters, and stay as they are.
+    void capitalsKeepTheCursorWhereTheUserTyped_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("sharp s, then a") << "" << 0 << "ßa" << false << "ßA";
+        QTest::newRow("ligature fi, then x") << "" << 0 << "ﬁx" << false << "ﬁX";
+        QTest::newRow("e acute") << "" << 0 << "é" << false << "É";
+        QTest::newRow("pasted into the middle") << "LD A" << 2 << "ßéﬁ,b" << true << "LDßÉﬁ,B A";
+        // Deseret small long i, U+10428, two UTF-16 units like its capital U+10400.
+        QTest::newRow("pasted beyond 16 bits") << "A" << 1 << QString::fromUcs4(U"\U00010428x")
+                                               << true << QString::fromUcs4(U"A\U00010400X");
+    }
+    void capitalsKeepTheCursorWhereTheUserTyped() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, input);
+        QFETCH(bool, pasted);
+        QFETCH(QString, after);
+        QLineEdit* field = Field(MnemonicFilter);
+        field->setFocus();
+        field->setText(before);
+        field->setCursorPosition(cursor);
+        if (pasted) {
+            QApplication::clipboard()->setText(input);
+            field->paste();
+        } else {
+            for (char32_t character : input.toUcs4()) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                                QString::fromUcs4(&character, 1));
+                QApplication::sendEvent(field, &press);
+            }
+        }
+        QCOMPARE(field->text(), after);
+        QCOMPARE(field->cursorPosition(), cursor + input.size());
+    }
+
     void programChangesRaiseNoEvents() {
         QTest::keyClicks(Field(MnemonicFilter), "l");
         List()->setFocus();
