@@ -25,32 +25,36 @@ constexpr int kFilterGap = 20;  // after the first and after the second filter f
 constexpr int kFilterRowY = 400;
 constexpr int kRowHeight = 20;
 
-// Turns every letter typed or pasted into the field into a capital: each character into its
-// own single capital, as the home platform's upper-case edit does, so that the text keeps its
-// length and the cursor its place. A full mapping would turn ß into SS and ﬁ into FI behind
-// the cursor's back; those two stay as they are.
+// Each character becomes its own single capital, as the home platform's upper-case edit does,
+// so the text keeps its length and the cursor its place. A full mapping would turn ß into SS
+// and ﬁ into FI behind the cursor's back; those two stay as they are.
+void CapitalizeEachCharacter(QString& text) {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const bool pair =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t character =
+            pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        const char32_t capital = QChar::toUpper(character);
+        // A capital that took another number of UTF-16 units would move the cursor too.
+        if (QChar::requiresSurrogates(capital) == pair) {
+            if (pair) {
+                text[at] = QChar(QChar::highSurrogate(capital));
+                text[at + 1] = QChar(QChar::lowSurrogate(capital));
+            } else {
+                text[at] = QChar(static_cast<char16_t>(capital));
+            }
+        }
+        at += pair ? 2 : 1;
+    }
+}
+
+// Turns every letter typed or pasted into the field into a capital.
 class CapitalsValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        qsizetype at = 0;
-        while (at < input.size()) {
-            const bool pair = input[at].isHighSurrogate() && at + 1 < input.size() &&
-                              input[at + 1].isLowSurrogate();
-            const char32_t character =
-                pair ? QChar::surrogateToUcs4(input[at], input[at + 1]) : input[at].unicode();
-            const char32_t capital = QChar::toUpper(character);
-            // A capital that took another number of UTF-16 units would move the cursor too.
-            if (QChar::requiresSurrogates(capital) == pair) {
-                if (pair) {
-                    input[at] = QChar(QChar::highSurrogate(capital));
-                    input[at + 1] = QChar(QChar::lowSurrogate(capital));
-                } else {
-                    input[at] = QChar(static_cast<char16_t>(capital));
-                }
-            }
-            at += pair ? 2 : 1;
-        }
+        CapitalizeEachCharacter(input);
         return Acceptable;
     }
 };
