@@ -25,7 +25,7 @@ constexpr int kFilterGap = 20;  // after the first and after the second filter f
 constexpr int kFilterRowY = 400;
 constexpr int kRowHeight = 20;
 
-// Each character becomes its own single capital, as the home platform's upper-case edit does,
+// Each character becomes its own single capital, as the upper-case edit of Windows does,
 // so the text keeps its length and the cursor its place. A full mapping would turn ß into SS
 // and ﬁ into FI behind the cursor's back; those two stay as they are.
 void CapitalizeEachCharacter(QString& text) {
