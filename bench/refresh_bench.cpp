@@ -24,13 +24,18 @@ using namespace kestrine;
 
 constexpr int kShipped = 0;  // the argument that stands for the shipped catalogue as it is
 
-// Makes the folder holding the catalogue of that size the working directory.
-void WorkIn(int rows) {
+// The folder that holds every generated catalogue, made at the first call; main() removes it.
+const fs::path& Root() {
     static const fs::path root = [] {
         std::string pattern = (fs::temp_directory_path() / "kestrine-bench-XXXXXX").string();
         return fs::path(mkdtemp(pattern.data()));
     }();
-    const fs::path folder = root / std::to_string(rows);
+    return root;
+}
+
+// Makes the folder holding the catalogue of that size the working directory.
+void WorkIn(int rows) {
+    const fs::path folder = Root() / std::to_string(rows);
     if (!fs::exists(folder / "z80s.db")) {
         fs::create_directories(folder);
         if (rows == kShipped) {
@@ -138,11 +143,7 @@ void RepaintFilledList(benchmark::State& state) {
 // Makes the folder holding a catalogue of `rows` rows with descriptions of `bytes` letters,
 // without a blank, the working directory.
 void WorkInHugeCells(int rows, long long bytes) {
-    static const fs::path root = [] {
-        std::string pattern = (fs::temp_directory_path() / "kestrine-huge-XXXXXX").string();
-        return fs::path(mkdtemp(pattern.data()));
-    }();
-    const fs::path folder = root / (std::to_string(rows) + "x" + std::to_string(bytes));
+    const fs::path folder = Root() / ("huge-" + std::to_string(rows) + "x" + std::to_string(bytes));
     if (!fs::exists(folder / "z80s.db")) {
         fs::create_directories(folder);
         if (!bench::GenerateHugeCellCatalogue(folder / "z80s.db", rows, bytes)) {
@@ -216,5 +217,8 @@ int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     CloseAllDatabaseSlots();
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ignored;
+    fs::remove_all(Root(), ignored);
     return 0;
 }
