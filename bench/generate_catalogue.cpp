@@ -1,9 +1,12 @@
 // Writes a generated catalogue for the whole-process measures and prints the UTF-8 size of its
-// rows' seven texts in bytes: generate_catalogue SHIPPED TARGET ROWS.
+// rows' seven texts in bytes:
+//   generate_catalogue SHIPPED TARGET ROWS          the shipped rows over and over
+//   generate_catalogue --huge-cells TARGET ROWS BYTES  descriptions of BYTES letters each
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "generated_catalogue.h"
 
@@ -35,11 +38,18 @@ long long TextBytes(const char* file) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: generate_catalogue SHIPPED TARGET ROWS\n");
+    const bool hugeCells = argc == 5 && std::string_view(argv[1]) == "--huge-cells";
+    if (argc != 4 && !hugeCells) {
+        std::fprintf(stderr,
+                     "usage: generate_catalogue SHIPPED TARGET ROWS\n"
+                     "       generate_catalogue --huge-cells TARGET ROWS BYTES\n");
         return 2;
     }
-    if (!kestrine::bench::GenerateCatalogue(argv[1], argv[2], std::atoi(argv[3]))) {
+    const bool generated =
+        hugeCells ? kestrine::bench::GenerateHugeCellCatalogue(argv[2], std::atoi(argv[3]),
+                                                               std::atoll(argv[4]))
+                  : kestrine::bench::GenerateCatalogue(argv[1], argv[2], std::atoi(argv[3]));
+    if (!generated) {
         return 1;
     }
     std::printf("%lld\n", TextBytes(argv[2]));

@@ -14,11 +14,11 @@ std::string Utf8(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
-bool AttachShipped(sqlite3* connection, const std::filesystem::path& shipped) {
+bool Attach(sqlite3* connection, const std::filesystem::path& file, const char* schema) {
     sqlite3_stmt* attach = nullptr;
-    bool attached = sqlite3_prepare_v2(connection, "attach database ?1 as shipped", -1, &attach,
-                                       nullptr) == SQLITE_OK;
-    const std::string name = Utf8(shipped);
+    const std::string sql = std::string("attach database ?1 as ") + schema;
+    bool attached = sqlite3_prepare_v2(connection, sql.c_str(), -1, &attach, nullptr) == SQLITE_OK;
+    const std::string name = Utf8(file);
     attached = attached &&
                sqlite3_bind_text(attach, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
                sqlite3_step(attach) == SQLITE_DONE;
@@ -26,17 +26,23 @@ bool AttachShipped(sqlite3* connection, const std::filesystem::path& shipped) {
     return attached;
 }
 
+// Runs the statements on a new file at `target`, with `shipped`, when given, attached as
+// "shipped".
+bool Execute(const std::filesystem::path& target, const std::string& sql,
+             const std::filesystem::path& shipped = {}) {
+    std::filesystem::remove(target);
+    sqlite3* connection = nullptr;
+    bool done = sqlite3_open(Utf8(target).c_str(), &connection) == SQLITE_OK &&
+                (shipped.empty() || Attach(connection, shipped, "shipped"));
+    done = done && sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(connection);
+    return done;
+}
+
 }  // namespace
 
 bool GenerateCatalogue(const std::filesystem::path& shipped, const std::filesystem::path& target,
                        int rows) {
-    std::filesystem::remove(target);
-    sqlite3* connection = nullptr;
-    if (sqlite3_open(Utf8(target).c_str(), &connection) != SQLITE_OK ||
-        !AttachShipped(connection, shipped)) {
-        sqlite3_close(connection);
-        return false;
-    }
     const std::string sql =
         "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description,"
         " s8080);"
@@ -48,10 +54,22 @@ bool GenerateCatalogue(const std::filesystem::path& shipped, const std::filesyst
         "  select mnem, cyc, bytes, flags, opcode, description, s8080"
         "  from copy, shipped.z80 order by round, shipped.z80.id limit " +
         std::to_string(rows) + ";";
-    const bool generated =
-        sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(connection);
-    return generated;
+    return Execute(target, sql, shipped);
+}
+
+bool GenerateHugeCellCatalogue(const std::filesystem::path& target, int rows, long long bytes) {
+    // hex() of a zero blob is twice its length in zeros, turned into letters.
+    const std::string sql =
+        "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description,"
+        " s8080);"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+        std::to_string(rows) +
+        ")"
+        "insert into z80(mnem, cyc, bytes, flags, opcode, description, s8080)"
+        "  select 'HUGE ' || i, '4', '1', '------', '00',"
+        "  replace(hex(zeroblob(" +
+        std::to_string(bytes / 2) + ")), '0', 'w'), 'NOP' from n;";
+    return Execute(target, sql);
 }
 
 }  // namespace kestrine::bench

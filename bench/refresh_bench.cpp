@@ -1,5 +1,6 @@
 // From keystroke to list: the catalogue refresh against the bare SQLite read of the same rows,
-// on the shipped catalogue and on generated ones of 10 000 and 100 000 rows.
+// on the shipped catalogue and on generated ones of 10 000 and 100 000 rows; and huge cells in
+// the list and the detail field.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "core/event_loop.h"
 #include "generated_catalogue.h"
 #include "qt/catalogue_list.h"
 #include "qt/main_window.h"
@@ -22,13 +24,18 @@ using namespace kestrine;
 
 constexpr int kShipped = 0;  // the argument that stands for the shipped catalogue as it is
 
-// Makes the folder holding the catalogue of that size the working directory.
-void WorkIn(int rows) {
+// The folder that holds every generated catalogue, made at the first call; main() removes it.
+const fs::path& Root() {
     static const fs::path root = [] {
         std::string pattern = (fs::temp_directory_path() / "kestrine-bench-XXXXXX").string();
         return fs::path(mkdtemp(pattern.data()));
     }();
-    const fs::path folder = root / std::to_string(rows);
+    return root;
+}
+
+// Makes the folder holding the catalogue of that size the working directory.
+void WorkIn(int rows) {
+    const fs::path folder = Root() / std::to_string(rows);
     if (!fs::exists(folder / "z80s.db")) {
         fs::create_directories(folder);
         if (rows == kShipped) {
@@ -131,6 +138,65 @@ void RepaintFilledList(benchmark::State& state) {
     CountRows(state, window.List()->model()->rowCount());
 }
 
+// --- Huge cells -------------------------------------------------------------------------
+
+// Makes the folder holding a catalogue of `rows` rows with descriptions of `bytes` letters,
+// without a blank, the working directory.
+void WorkInHugeCells(int rows, long long bytes) {
+    const fs::path folder = Root() / ("huge-" + std::to_string(rows) + "x" + std::to_string(bytes));
+    if (!fs::exists(folder / "z80s.db")) {
+        fs::create_directories(folder);
+        if (!bench::GenerateHugeCellCatalogue(folder / "z80s.db", rows, bytes)) {
+            std::abort();
+        }
+    }
+    fs::current_path(folder);
+}
+
+constexpr long long kTenMegabytes = 10LL * 1024 * 1024;
+constexpr long long kOneMillionCharacters = 1'000'000;
+
+// Two rows of 10 MB: the refresh, the pass in which the view takes in the rows, and the first
+// painting of the list, in which each visible cell is elided.
+void FillListWithHugeCells(benchmark::State& state) {
+    WorkInHugeCells(2, kTenMegabytes);
+    MainWindow& window = Window();
+    window.SetControlText(MnemonicFilter, "");
+    QWidget* viewport = window.List()->viewport();
+    QImage image(viewport->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        RefreshCatalogue(window);
+        QCoreApplication::processEvents();
+        viewport->render(&image);
+    }
+    CountRows(state, window.List()->model()->rowCount());
+    state.SetBytesProcessed(state.iterations() * 2 * kTenMegabytes);
+}
+
+// What a click on a row with a description of a million characters sets off: the selected
+// row read back from the list, its detail text composed and put into the detail field, and
+// the field painted.
+void ShowDetailOfHugeRow(benchmark::State& state) {
+    WorkInHugeCells(1, kOneMillionCharacters);
+    MainWindow& window = Window();
+    window.SetControlText(MnemonicFilter, "");
+    RefreshCatalogue(window);
+    QCoreApplication::processEvents();
+    auto* list = window.List();
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QWidget* detail = window.Control(DetailField);
+    QImage image(detail->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.SetControlText(DetailField, "");
+        state.ResumeTiming();
+        ShowSelectedDetail(window);
+        detail->render(&image);
+    }
+    state.SetBytesProcessed(state.iterations() * kOneMillionCharacters);
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(kShipped)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 }
@@ -140,6 +206,8 @@ BENCHMARK(RefreshIntoDiscardingView)->Apply(Sizes);
 BENCHMARK(RefreshIntoListUnfiltered)->Apply(Sizes);
 BENCHMARK(RefreshIntoListFilteredL)->Apply(Sizes);
 BENCHMARK(RepaintFilledList)->Apply(Sizes);
+BENCHMARK(FillListWithHugeCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowDetailOfHugeRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -149,5 +217,8 @@ int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     CloseAllDatabaseSlots();
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ignored;
+    fs::remove_all(Root(), ignored);
     return 0;
 }

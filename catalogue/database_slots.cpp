@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "wal_files.h"
+
 namespace kestrine {
 
 namespace {
@@ -13,6 +15,7 @@ struct Slot {
     sqlite3_stmt* statement = nullptr;
     // Column values exist only while the last step gave a row.
     bool onRow = false;
+    WalFiles walFiles;
 };
 
 constexpr int kBusyTimeoutMs = 20000;
@@ -56,7 +59,10 @@ bool OpenDatabaseSlot(int slot, const std::string& fileName) {
         return false;
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMs);
-    Slots()[slot] = Slot{connection};
+    // The last connection to close would otherwise copy a write-ahead log into the file: the
+    // catalogue's bytes would change though Kestrine never writes.
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Slots()[slot] = Slot{connection, nullptr, false, NoteWalFiles(connection)};
     return true;
 }
 
@@ -116,8 +122,14 @@ void CloseDatabaseSlot(int slot) {
         return;
     }
     FinalizeStatement(found->second);
+    const WalFiles walFiles = found->second.walFiles;
+    AllowCleanCloseOfOwnEmptyLog(found->second.connection, walFiles);
     sqlite3_close(found->second.connection);
     Slots().erase(found);
+    // With another connection of this process still open, SQLite's locks must not be disturbed.
+    if (Slots().empty()) {
+        RemoveWalFilesLeftBehind(walFiles);
+    }
 }
 
 void CloseAllDatabaseSlots() {

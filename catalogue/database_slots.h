@@ -12,6 +12,8 @@ inline constexpr int CatalogueSlot = 1;
 
 // Opens fileName (UTF-8) for reading and writing, never creating it, with a busy timeout of
 // 20 seconds. Closes whatever the slot held first. A failed open sets no error text.
+// Closing never writes the file: a write-ahead log stays as it stands, and the log and index
+// that SQLite created beside the file for reading are removed again once nobody uses them.
 bool OpenDatabaseSlot(int slot, const std::string& fileName);
 
 // Prepares sql as the slot's statement, replacing the previous one. On failure the slot has

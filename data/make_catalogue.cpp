@@ -126,11 +126,31 @@ std::string CheckOpcode(std::string_view opcode, int bytes) {
     return {};
 }
 
+constexpr int kFieldCount = 7;
+constexpr const char* kFieldNames[kFieldCount] = {"mnem",   "cyc",         "bytes", "flags",
+                                                  "opcode", "description", "s8080"};
+
+// The program cuts a row into its cells at every line feed, so a value that held one would
+// push the later cells of its row one column on; a carriage return would break the detail
+// text's lines. No value may hold either.
+std::string CheckNoLineBreak(const std::vector<std::string>& fields) {
+    for (int column = 0; column < kFieldCount; ++column) {
+        if (fields[column].find_first_of("\r\n") != std::string::npos) {
+            return std::string(kFieldNames[column]) +
+                   " holds a line break: no value may hold a line feed or a carriage return";
+        }
+    }
+    return {};
+}
+
 // The reason why a data line is malformed, or the empty text; fills `row` when it is not.
 std::string ParseRow(std::string_view line, Row& row) {
     const std::vector<std::string> fields = SplitAt(line, '\t');
-    if (fields.size() != 7) {
+    if (fields.size() != kFieldCount) {
         return "expected 7 tab-separated fields, found " + std::to_string(fields.size());
+    }
+    if (std::string reason = CheckNoLineBreak(fields); !reason.empty()) {
+        return reason;
     }
     for (const std::string& field : fields) {
         if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) {
@@ -167,6 +187,24 @@ std::string ParseRow(std::string_view line, Row& row) {
     return {};
 }
 
+bool IsComment(std::string_view line) {
+    return line.empty() || line.front() == '#';
+}
+
+// A data line short of fields that the next line completes: one row with a line feed inside a
+// value. The reason, naming the line it goes on to, or the empty text.
+std::string CheckValueOverLineBreak(const std::vector<std::string>& lines, std::size_t index) {
+    const auto tabs = [](std::string_view line) {
+        return std::count(line.begin(), line.end(), '\t');
+    };
+    if (index + 1 >= lines.size() || IsComment(lines[index + 1]) ||
+        tabs(lines[index]) + tabs(lines[index + 1]) != kFieldCount - 1) {
+        return {};
+    }
+    return "a value goes on over a line break to line " + std::to_string(index + 2) +
+           ": no value may hold a line feed or a carriage return";
+}
+
 // Reads and checks the whole source; on the first fault prints "file:line: reason".
 bool ReadSource(const std::string& path, std::vector<Row>& rows) {
     std::ifstream in(path, std::ios::binary);
@@ -174,20 +212,26 @@ bool ReadSource(const std::string& path, std::vector<Row>& rows) {
         std::cerr << path << ": cannot be read\n";
         return false;
     }
-    auto fail = [&path](int number, const std::string& reason) {
+    auto fail = [&path](std::size_t number, const std::string& reason) {
         std::cerr << path << ':' << number << ": " << reason << '\n';
         return false;
     };
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(std::move(line));
+    }
     // Z80 and HD64180 rows may share an opcode (ED 4C is NEG on one and MLT BC on the other).
-    std::map<std::pair<bool, std::string>, int> firstLineOfOpcode;
+    std::map<std::pair<bool, std::string>, std::size_t> firstLineOfOpcode;
     bool headerSeen = false;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line.empty() || line.front() == '#') {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        const std::size_t number = index + 1;
+        if (IsComment(line)) {
             continue;
         }
-        if (line.find('\r') != std::string::npos) {
-            return fail(number, "carriage return in line (the source uses line feeds only)");
+        if (line.back() == '\r') {
+            return fail(number,
+                        "line ends with a carriage return (the source uses line feeds only)");
         }
         if (!headerSeen) {
             if (line != kHeader) {
@@ -197,8 +241,11 @@ bool ReadSource(const std::string& path, std::vector<Row>& rows) {
             headerSeen = true;
             continue;
         }
+        if (std::string reason = CheckValueOverLineBreak(lines, index); !reason.empty()) {
+            return fail(number, reason);
+        }
         Row row;
-        row.line = number;
+        row.line = static_cast<int>(number);
         if (std::string reason = ParseRow(line, row); !reason.empty()) {
             return fail(number, reason);
         }

@@ -10,6 +10,23 @@ namespace {
 
 const QEvent::Type kAnnounceRowsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// A cell is painted on one line, and eliding lays out all the text it is given: a megabyte
+// takes seconds and hundreds of megabytes. No column shows more than this many bytes of text,
+// so the view is given this much of a longer cell.
+constexpr std::size_t kShownCellBytes = 4096;
+
+// The start of a cell, cut before a character that the cut would split.
+std::string_view ShownPart(std::string_view cell) {
+    if (cell.size() <= kShownCellBytes) {
+        return cell;
+    }
+    std::size_t end = kShownCellBytes;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80; ++back) {
+        --end;  // a UTF-8 continuation byte: the character began before the cut
+    }
+    return cell.substr(0, end);
+}
+
 }  // namespace
 
 int CatalogueModel::InsertListColumn(const QString& heading, int position) {
@@ -106,7 +123,12 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::string_view cell = Cell(index.row(), index.column());
-    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    const std::string_view shown = ShownPart(cell);
+    QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+    if (shown.size() < cell.size()) {
+        text += QChar(0x2026);  // an ellipsis, should the column be wider than the part shown
+    }
+    return text;
 }
 
 QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const {

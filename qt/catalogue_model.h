@@ -14,7 +14,9 @@ namespace kestrine {
 
 // The rows of the opcode list. The cells' UTF-8 texts live in large chunks that are filled and
 // never moved, so the texts are held once and a growing list never copies them; a cell becomes
-// a QString only when the view asks for it, which it does for the visible rows alone.
+// a QString only when the view asks for it, which it does for the visible rows alone. The view
+// is given the start of a very long cell, as much as any column can show, followed by an
+// ellipsis; ReadRow() gives every text whole.
 //
 // A row is stored the moment it is appended, but the view hears of new rows once per batch,
 // when the event loop next runs: telling it row by row would cost more than reading the row.

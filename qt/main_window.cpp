@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QValidator>
 
 #include <algorithm>
@@ -24,12 +25,36 @@ constexpr int kFilterGap = 20;  // after the first and after the second filter f
 constexpr int kFilterRowY = 400;
 constexpr int kRowHeight = 20;
 
+// Each character becomes its own single capital, as the upper-case edit of Windows does,
+// so the text keeps its length and the cursor its place. A full mapping would turn ß into SS
+// and ﬁ into FI behind the cursor's back; those two stay as they are.
+void CapitalizeEachCharacter(QString& text) {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const bool pair =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t character =
+            pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        const char32_t capital = QChar::toUpper(character);
+        // A capital that took another number of UTF-16 units would move the cursor too.
+        if (QChar::requiresSurrogates(capital) == pair) {
+            if (pair) {
+                text[at] = QChar(QChar::highSurrogate(capital));
+                text[at + 1] = QChar(QChar::lowSurrogate(capital));
+            } else {
+                text[at] = QChar(static_cast<char16_t>(capital));
+            }
+        }
+        at += pair ? 2 : 1;
+    }
+}
+
 // Turns every letter typed or pasted into the field into a capital.
 class CapitalsValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        input = input.toUpper();
+        CapitalizeEachCharacter(input);
         return Acceptable;
     }
 };
@@ -39,6 +64,21 @@ const char* ControlName(ControlId id) {
         "CatalogueList", "MnemonicFilter", "OpcodeFilter", "DetailField",
         "Filter8080",    "LegendLabel",    "ResetButton"};
     return kNames[id];
+}
+
+// Qt's usual wrapping, at a word boundary or else anywhere, takes time that grows with the
+// square of the longest word: a megabyte without a blank would hold the window for minutes.
+// A text longer than this wraps anywhere, in time that grows with its length alone.
+constexpr int kLongDetailText = 10000;
+
+// Sets the wrapping for a text of that many characters, before the field lays it out.
+void WrapCheaplyWhenLong(QPlainTextEdit* detail, qsizetype characters) {
+    const QTextOption::WrapMode wrap = characters > kLongDetailText
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (detail->wordWrapMode() != wrap) {
+        detail->setWordWrapMode(wrap);
+    }
 }
 
 // Creation order, which is also the order of the keyboard focus.
@@ -129,6 +169,14 @@ void MainWindow::CreateDetailField() {
     Adopt(DetailField, detail, 0, kFilterRowY + kRowHeight, kClientWidth, 60);
     connect(detail, &QPlainTextEdit::textChanged, this, [this] {
         events_.Append(MakeControlEvent(DetailField, ControlEventKind::TextChanged));
+    });
+    // The document reports a user's edit before it lays the new text out. Only ever towards
+    // the cheap wrapping: setting a text empties the document first, and reports that too.
+    connect(detail->document(), &QTextDocument::contentsChange, detail, [detail] {
+        const int characters = detail->document()->characterCount();
+        if (characters > kLongDetailText) {
+            WrapCheaplyWhenLong(detail, characters);
+        }
     });
 }
 
@@ -225,7 +273,14 @@ void MainWindow::SetControlText(ControlId control, const std::string& text) {
         field->setText(FromUtf8(text));
     } else if (auto* detail = qobject_cast<QPlainTextEdit*>(widget)) {
         // The field breaks lines at a line feed alone.
-        detail->setPlainText(FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        const QString shown = FromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // Neither the old nor the new text may meet the costly wrapping if it is long: the
+        // field lays out again at each change of either. Setting a text lays it out before the
+        // document reports the change.
+        WrapCheaplyWhenLong(
+            detail, std::max<qsizetype>(detail->document()->characterCount(), shown.size()));
+        detail->setPlainText(shown);
+        WrapCheaplyWhenLong(detail, shown.size());
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(FromUtf8(text));
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {

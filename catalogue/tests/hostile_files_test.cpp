@@ -1,6 +1,7 @@
 // Whatever stands at z80s.db in the working folder, a refresh either lists rows, shows the one
-// error box, or lists nothing silently; and it leaves the file and the folder as it found them,
-// except where SQLite itself finishes or undoes another writer's work.
+// error box, or lists nothing silently; and the refresh and the end of the program leave the
+// file and the folder as they found them, except where SQLite itself undoes the transaction
+// of a writer that died.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -63,6 +64,8 @@ void MakeNopCatalogue() {
 void MakeNopCatalogueInWalMode() {
     testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
 }
+
+void MakeWalCatalogueWithPopulatedLog();
 
 #ifndef _WIN32
 void MakeNamedPipe() {
@@ -132,6 +135,20 @@ void Execute(sqlite3* connection, const char* sql) {
     }
 }
 #endif
+
+const char* const kHaltRow = "HALT\n4\n1\n------\n76\ny\nHLT\n";
+
+// NOP in the file, HALT committed to the log only: a writer that ended without closing leaves
+// -wal and -shm as a database editor holds them while it has the file open.
+void MakeWalCatalogueWithPopulatedLog() {
+    InAWriterThatDies([](sqlite3* connection) {
+        Execute(connection, kCreateTable);
+        Execute(connection, kInsertNop);
+        Execute(connection, "pragma journal_mode=wal");
+        Execute(connection,
+                "insert into z80 values (2, 'HALT', '4', '1', '------', '76', 'y', 'HLT')");
+    });
+}
 
 // 300 rows on 512-byte pages, so the table spans dozens of leaf pages.
 constexpr int kLongTableRows = 300;
@@ -259,7 +276,7 @@ private:
 
 enum class Protect { kNothing, kFile, kFolder };
 enum class Listing { kExactly, kAStrictPrefix };
-enum class Bytes { kUnchanged, kFinishedBySQLite };
+enum class Bytes { kUnchanged, kRolledBackBySQLite };
 
 struct HostileFile {
     const char* name;
@@ -269,8 +286,9 @@ struct HostileFile {
     Rows (*rowsMadeBy)() = nullptr;  // for rows too long to spell out; replaces `rows`
     Listing listing = Listing::kExactly;
     bool box = false;
-    int connectionsLeft = 0;    // 1 when the request failed to prepare
-    Entries entriesAfter = {};  // the folder's names after the refresh; empty: as before
+    int connectionsLeft = 0;        // 1 when the request failed to prepare
+    Entries entriesAfter = {};      // the folder's names once the program ends; empty: as before
+    Entries entriesWhileOpen = {};  // while that connection stays open; empty: as after the end
     Bytes bytes = Bytes::kUnchanged;
 };
 
@@ -330,10 +348,10 @@ const HostileFile kHostileFiles[] = {
              testing::ExecuteOnFile("z80s.db", {"create table t(a)", "pragma journal_mode=wal"});
          },
      .connectionsLeft = 1,
-     .entriesAfter = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
+     .entriesWhileOpen = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
     // A WAL reader needs the -shm file; where the folder forbids creating it, SQLite cannot
     // read at all, though the file itself is writable.
-    {.name = "WalFileInWriteProtectedFolder",
+    {.name = "WalWithoutLogInWriteProtectedFolder",
      .make = MakeNopCatalogueInWalMode,
      .protect = Protect::kFolder,
      .connectionsLeft = 1},
@@ -421,11 +439,28 @@ const HostileFile kHostileFiles[] = {
                                                 "insert into z80(mnem) values ('LD Ä,ω')"});
          },
      .rows = {"LD Ä,ω\n\n\n\n\n\n\n"}},
-    // SQLite makes -wal and -shm while it reads and removes them when the file is closed.
-    {.name = "WalFile", .make = MakeNopCatalogueInWalMode, .rows = {kNopRow}},
+    // WAL catalogues. SQLite makes -wal and -shm for reading and removes them again when the
+    // file is closed. A log that stood before holds rows the file does not: they are listed,
+    // and the log stays as it is rather than being copied into the file.
+    {.name = "WalWithoutLog", .make = MakeNopCatalogueInWalMode, .rows = {kNopRow}},
+    {.name = "WalWithPopulatedLog",
+     .make = MakeWalCatalogueWithPopulatedLog,
+     .rows = {kNopRow, kHaltRow}},
+    // The files beside it are writable, so only closing could have written them.
+    {.name = "WalWithPopulatedLogInWriteProtectedFolder",
+     .make = MakeWalCatalogueWithPopulatedLog,
+     .protect = Protect::kFolder,
+     .rows = {kNopRow, kHaltRow}},
+    // SQLite builds a new index from the log; it is removed again, the log stays.
+    {.name = "WalWithPopulatedLogWithoutIndex",
+     .make =
+         [] {
+             MakeWalCatalogueWithPopulatedLog();
+             fs::remove("z80s.db-shm");
+         },
+     .rows = {kNopRow, kHaltRow}},
 
-    // Write protection. A read-only WAL reader cannot remove the -wal and -shm that it had to
-    // create, so they stay; they hold nothing.
+    // Write protection.
     {.name = "WriteProtectedFile",
      .make = MakeNopCatalogue,
      .protect = Protect::kFile,
@@ -434,31 +469,16 @@ const HostileFile kHostileFiles[] = {
      .make = MakeNopCatalogue,
      .protect = Protect::kFolder,
      .rows = {kNopRow}},
+    // SQLite cannot take its exclusive lock through a read-only handle, so it leaves the -wal
+    // and -shm that it had to create; Kestrine removes them once nobody holds them.
     {.name = "WriteProtectedWalFile",
      .make = MakeNopCatalogueInWalMode,
      .protect = Protect::kFile,
-     .rows = {kNopRow},
-     .entriesAfter = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
+     .rows = {kNopRow}},
 
-    // Another writer died mid-way. SQLite must finish its work before anyone reads: it copies
-    // a committed WAL into the file when the last reader closes it, and rolls an uncommitted
-    // transaction back from the journal. Either way the file's bytes change, but not what it
-    // holds, and what SQLite kept beside it is gone.
-    {.name = "WalLeftByAWriterThatDied",
-     .make =
-         [] {
-             InAWriterThatDies([](sqlite3* connection) {
-                 Execute(connection, kCreateTable);
-                 Execute(connection, kInsertNop);
-                 Execute(connection, "pragma journal_mode=wal");
-                 Execute(
-                     connection,
-                     "insert into z80 values (2, 'HALT', '4', '1', '------', '76', 'y', 'HLT')");
-             });
-         },
-     .rows = {kNopRow, "HALT\n4\n1\n------\n76\ny\nHLT\n"},
-     .entriesAfter = {"z80s.db"},
-     .bytes = Bytes::kFinishedBySQLite},
+    // A writer died mid-transaction, its changes spilled into the file. A hot journal is
+    // SQLite's own recovery: it rolls the file back from the journal before anyone reads, so
+    // the file's bytes change, but not what it holds, and the journal is gone.
     {.name = "JournalLeftByAWriterThatDied",
      .make =
          [] {
@@ -476,7 +496,7 @@ const HostileFile kHostileFiles[] = {
          },
      .rows = {kNopRow},
      .entriesAfter = {"z80s.db"},
-     .bytes = Bytes::kFinishedBySQLite},
+     .bytes = Bytes::kRolledBackBySQLite},
 };
 
 // --- Checks -------------------------------------------------------------------------------
@@ -526,6 +546,17 @@ protected:
     std::optional<WriteProtection> protection_;  // lifted before the folder goes
 };
 
+// Every file that stood in the folder before still has its bytes. The -shm is SQLite's
+// shared memory between connections, no part of the database: every reader writes its read
+// marks into it.
+void ExpectBytesKept(const std::map<std::string, std::string>& contentsBefore, const char* when) {
+    for (const auto& [name, bytes] : contentsBefore) {
+        if (!name.ends_with("-shm") && fs::exists(name)) {
+            EXPECT_TRUE(testing::ReadFileBytes(name) == bytes) << name << " was written " << when;
+        }
+    }
+}
+
 TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     const HostileFile& file = GetParam();
     file.make();
@@ -541,6 +572,9 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     }
     const Entries entriesBefore = FolderEntries(folder_.path());
     const auto contentsBefore = FileContents(folder_.path());
+    const Entries entriesAfter = file.entriesAfter.empty() ? entriesBefore : file.entriesAfter;
+    const Entries entriesWhileOpen =
+        file.entriesWhileOpen.empty() ? entriesAfter : file.entriesWhileOpen;
 
     testing::RecordingView view;
     view.filters = {"", "", ""};
@@ -560,12 +594,9 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     }
     EXPECT_EQ(OpenDatabaseSlotCount(), file.connectionsLeft);
     EXPECT_EQ(FolderEntries(folder_.path()),
-              file.entriesAfter.empty() ? entriesBefore : file.entriesAfter);
+              file.connectionsLeft > 0 ? entriesWhileOpen : entriesAfter);
     if (file.bytes == Bytes::kUnchanged) {
-        for (const auto& [name, bytes] : contentsBefore) {
-            EXPECT_TRUE(testing::ReadFileBytes(folder_.path() / name) == bytes)
-                << name << " was written";
-        }
+        ExpectBytesKept(contentsBefore, "by the refresh");
     }
 
     // Whatever the first refresh met, the next one meets the same.
@@ -573,6 +604,13 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     RefreshCatalogue(view);
     EXPECT_TRUE(view.rows == firstRows) << "again: " << Shown(view.rows);
     EXPECT_EQ(OpenDatabaseSlotCount(), file.connectionsLeft);
+
+    // The end of the program closes whatever is still open.
+    CloseAllDatabaseSlots();
+    EXPECT_EQ(FolderEntries(folder_.path()), entriesAfter) << "once the program ended";
+    if (file.bytes == Bytes::kUnchanged) {
+        ExpectBytesKept(contentsBefore, "by the end of the program");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
@@ -581,22 +619,30 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFil
 // --- Locks held by another process --------------------------------------------------------
 
 #ifndef _WIN32
-// A child process that holds an exclusive lock on z80s.db, blocking readers, from the moment
-// the constructor returns until `seconds` have passed.
+// A child process with a connection of its own to z80s.db, holding what `sql` takes from the
+// moment Start() returns until `seconds` have passed: by default an exclusive lock that blocks
+// readers. The child is forked before Start() and opens the file only then, so fork it before
+// this process opens the file: a child must not inherit SQLite's view of a file that the
+// parent has open, or it believes it holds locks that it never takes.
 class LockingProcess {
 public:
-    explicit LockingProcess(int seconds) {
+    explicit LockingProcess(int seconds, const char* sql = "begin exclusive") {
+        int go[2];
         int ready[2];
-        if (pipe(ready) != 0) {
+        if (pipe(go) != 0 || pipe(ready) != 0) {
             return;
         }
         child_ = fork();
         if (child_ == 0) {
+            close(go[1]);
             close(ready[0]);
+            char signal = 0;
+            if (read(go[0], &signal, 1) != 1) {
+                _exit(0);  // never started
+            }
             sqlite3* connection = nullptr;
             if (sqlite3_open("z80s.db", &connection) != SQLITE_OK ||
-                sqlite3_exec(connection, "begin exclusive", nullptr, nullptr, nullptr) !=
-                    SQLITE_OK) {
+                sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 _exit(1);
             }
             if (write(ready[1], "x", 1) != 1) {
@@ -607,12 +653,16 @@ public:
             sqlite3_close(connection);
             _exit(0);
         }
+        close(go[0]);
         close(ready[1]);
-        char signal = 0;
-        locked_ = child_ > 0 && read(ready[0], &signal, 1) == 1;
-        close(ready[0]);
+        go_ = go[1];
+        ready_ = ready[0];
     }
     ~LockingProcess() {
+        if (go_ >= 0) {
+            close(go_);
+            close(ready_);
+        }
         if (child_ > 0) {
             kill(child_, SIGKILL);
             waitpid(child_, nullptr, 0);
@@ -621,7 +671,11 @@ public:
     LockingProcess(const LockingProcess&) = delete;
     LockingProcess& operator=(const LockingProcess&) = delete;
 
-    bool locked() const { return locked_; }
+    // True once the child holds what it took.
+    bool Start() {
+        char signal = 0;
+        return child_ > 0 && write(go_, "x", 1) == 1 && read(ready_, &signal, 1) == 1;
+    }
 
     // Waits for the child to let go and end; true when it ended normally.
     bool Finish() {
@@ -633,31 +687,16 @@ public:
 
 private:
     pid_t child_ = -1;
-    bool locked_ = false;
+    int go_ = -1;
+    int ready_ = -1;
 };
 #else
 // Windows has no fork: a second connection in another thread holds the lock, which keeps this
 // process's own connection waiting just as another process would.
 class LockingProcess {
 public:
-    explicit LockingProcess(int seconds) {
-        std::promise<bool> ready;
-        std::future<bool> locked = ready.get_future();
-        holder_ = std::thread([this, seconds, ready = std::move(ready)]() mutable {
-            sqlite3* connection = nullptr;
-            const bool locked =
-                sqlite3_open("z80s.db", &connection) == SQLITE_OK &&
-                sqlite3_exec(connection, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
-            ready.set_value(locked);
-            if (locked) {
-                release_.get_future().wait_for(std::chrono::seconds(seconds));
-                committed_ =
-                    sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-            }
-            sqlite3_close(connection);
-        });
-        locked_ = locked.get();
-    }
+    explicit LockingProcess(int seconds, const char* sql = "begin exclusive")
+        : seconds_(seconds), sql_(sql) {}
     ~LockingProcess() {
         if (holder_.joinable()) {
             release_.set_value();
@@ -667,19 +706,36 @@ public:
     LockingProcess(const LockingProcess&) = delete;
     LockingProcess& operator=(const LockingProcess&) = delete;
 
-    bool locked() const { return locked_; }
+    // True once the thread holds what it took.
+    bool Start() {
+        std::promise<bool> ready;
+        std::future<bool> locked = ready.get_future();
+        holder_ = std::thread([this, ready = std::move(ready)]() mutable {
+            sqlite3* connection = nullptr;
+            const bool locked =
+                sqlite3_open("z80s.db", &connection) == SQLITE_OK &&
+                sqlite3_exec(connection, sql_, nullptr, nullptr, nullptr) == SQLITE_OK;
+            ready.set_value(locked);
+            if (locked) {
+                release_.get_future().wait_for(std::chrono::seconds(seconds_));
+                sqlite3_exec(connection, "commit", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(connection);
+        });
+        return locked.get();
+    }
 
-    // Waits for the thread to let go and end; true when it committed.
+    // Waits for the thread to let go and end.
     bool Finish() {
         holder_.join();
-        return committed_;
+        return true;
     }
 
 private:
+    int seconds_;
+    const char* sql_;
     std::promise<void> release_;
     std::thread holder_;
-    bool locked_ = false;
-    bool committed_ = false;
 };
 #endif
 
@@ -704,7 +760,7 @@ protected:
 TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLockForAFewSeconds) {
     const std::string bytes = testing::ReadFileBytes("z80s.db");
     LockingProcess other(3);
-    ASSERT_TRUE(other.locked());
+    ASSERT_TRUE(other.Start());
     const double seconds = SecondsToRefresh();
     EXPECT_TRUE(other.Finish());
     EXPECT_EQ(view_.rows.size(), 2u) << "the refresh gave up instead of waiting";
@@ -718,7 +774,7 @@ TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLockForAFewSeconds) {
 //   catalogue_tests --gtest_also_run_disabled_tests --gtest_filter='*GivesUp*'
 TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
     LockingProcess other(30);
-    ASSERT_TRUE(other.locked());
+    ASSERT_TRUE(other.Start());
     const double seconds = SecondsToRefresh();
     EXPECT_TRUE(view_.rows.empty());
     EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), kBoxCall), 0);
@@ -726,6 +782,44 @@ TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
     EXPECT_GE(seconds, 19.5);
     EXPECT_LT(seconds, 25.0);
 }
+
+// --- Log files that another process shares ----------------------------------------------
+
+// The -wal and -shm that SQLite made for Kestrine's read are removed on close only when no one
+// else holds them: a process that began to read meanwhile goes on using them.
+class SharedLogTest : public ::testing::TestWithParam<Protect> {
+protected:
+    void TearDown() override { CloseAllDatabaseSlots(); }
+
+    testing::ScopedWorkingFolder folder_;
+    std::optional<WriteProtection> protection_;  // lifted before the folder goes
+};
+
+TEST_P(SharedLogTest, OwnLogStaysWhileAnotherProcessReadsThroughIt) {
+    MakeNopCatalogueInWalMode();
+    if (GetParam() == Protect::kFile) {
+        protection_.emplace(folder_.path() / "z80s.db");
+        if (!protection_->holds()) {
+            GTEST_SKIP() << "cannot write-protect against root here";
+        }
+    }
+    LockingProcess reader(30, "select count(*) from z80");
+    ASSERT_TRUE(OpenDatabaseSlot(CatalogueSlot, "z80s.db"));
+    ASSERT_TRUE(RunQuery(CatalogueSlot, "select * from z80"));
+    ASSERT_TRUE(NextRow(CatalogueSlot));
+    const Entries withLog = {"z80s.db", "z80s.db-shm", "z80s.db-wal"};
+    ASSERT_EQ(FolderEntries(folder_.path()), withLog);
+
+    ASSERT_TRUE(reader.Start());
+    CloseDatabaseSlot(CatalogueSlot);
+    EXPECT_EQ(FolderEntries(folder_.path()), withLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SharedLogTest, ::testing::Values(Protect::kNothing, Protect::kFile),
+                         [](const auto& info) {
+                             return info.param == Protect::kFile ? "WriteProtectedFile"
+                                                                 : "WritableFile";
+                         });
 
 }  // namespace
 }  // namespace kestrine

@@ -147,8 +147,15 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedLineNamingItAndWritesNothing) {
         {"empty description", kHeader + "NOP\t4\t1\t------\t00\t\tNOP\n", ":2: empty description"},
         {"same opcode twice", kHeader + "# the next two collide\n" + nop + nop,
          ":4: opcode 00 already on line 3"},
-        {"carriage return", kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\r\n",
-         ":2: carriage return in line"},
+        {"carriage return at the end", kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\r\n",
+         ":2: line ends with a carriage return"},
+        // The program cuts its rows into cells at line feeds: a value must not hold one.
+        {"line feed inside a value", kHeader + "NOP\t4\t1\t------\t00\tDo\nnothing.\tNOP\n",
+         ":2: a value goes on over a line break to line 3"},
+        {"line feed inside the last value", kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\tNO\nP\n",
+         ":2: a value goes on over a line break to line 3"},
+        {"carriage return inside a value", kHeader + "NOP\t4\t1\t------\t00\tDo\rnothing.\tNOP\n",
+         ":2: description holds a line break"},
         {"only comments", "# nothing here\n", ":1: no header line"},
     };
     ASSERT_EQ(Build(kGoodSource), 0) << Stderr();

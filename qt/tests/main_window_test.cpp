@@ -178,6 +178,47 @@ private slots:
         QCOMPARE(List()->textElideMode(), Qt::ElideRight);
     }
 
+    // A megabyte without a blank: Qt's usual eliding and wrapping would each hold the window
+    // for seconds to minutes over it.
+    void hugeTextsStayWholeButAreLaidOutCheaply() {
+        const std::string description(1'000'000, 'w');
+        QString accents(3000, QChar(0xE9));  // two bytes each in UTF-8
+        const std::string mnem = "a" + accents.toStdString();
+        window_->AppendCatalogueRow(mnem + "\n4\n1\n------\n00\n" + description + "\nNOP\n");
+        QCoreApplication::processEvents();
+        const OpcodeRow read = window_->ReadCatalogueRow(0);
+        QVERIFY(read.description == description);
+        QVERIFY(read.mnem == mnem);
+
+        // The list is given as much as a column can show, cut between characters, and an
+        // ellipsis.
+        const QString shownDescription = List()->model()->index(0, 5).data().toString();
+        QVERIFY(shownDescription.size() < 10000);
+        QCOMPARE(shownDescription, QString(shownDescription.size() - 1, 'w') + QChar(0x2026));
+        const QString shownMnem = List()->model()->index(0, 0).data().toString();
+        QCOMPARE(shownMnem, "a" + accents.left(shownMnem.size() - 2) + QChar(0x2026));
+        List()->viewport()->grab();
+
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(0));
+        ShowSelectedDetail(*window_);
+        QVERIFY(Detail()->toPlainText().endsWith(",description:" +
+                                                 QString::fromStdString(description)));
+        QCOMPARE(Detail()->wordWrapMode(), QTextOption::WrapAnywhere);
+        Detail()->grab();
+
+        // A short text wraps at word boundaries again; a megabyte that the user pastes is laid
+        // out the cheap way too.
+        window_->SetControlText(DetailField, "short");
+        QCOMPARE(Detail()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Detail()->setFocus();
+        Detail()->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QString::fromStdString(description));
+        Detail()->paste();
+        QCOMPARE(Detail()->toPlainText().size(), 1'000'005);
+        QCOMPARE(Detail()->wordWrapMode(), QTextOption::WrapAnywhere);
+        Detail()->grab();
+    }
+
     void typedLettersBecomeCapitals() {
         QTest::keyClicks(Field(MnemonicFilter), "ld");
         QCOMPARE(Field(MnemonicFilter)->text(), QStringLiteral("LD"));
@@ -191,6 +232,46 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("mov a,"));
         Field(Filter8080)->paste();
         QCOMPARE(window_->ReadFilterText(Filter8080), "MOV A,");
+    }
+
+    // Each character becomes its own single capital, so the text keeps its length and the
+    // cursor its place: ß and ﬁ have capitals of two letters, and stay as they are.
+    void capitalsKeepTheCursorWhereTheUserTyped_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("sharp s, then a") << "" << 0 << "ßa" << false << "ßA";
+        QTest::newRow("ligature fi, then x") << "" << 0 << "ﬁx" << false << "ﬁX";
+        QTest::newRow("e acute") << "" << 0 << "é" << false << "É";
+        QTest::newRow("pasted into the middle") << "LD A" << 2 << "ßéﬁ,b" << true << "LDßÉﬁ,B A";
+        // Deseret small long i, U+10428, two UTF-16 units like its capital U+10400.
+        QTest::newRow("pasted beyond 16 bits") << "A" << 1 << QString::fromUcs4(U"\U00010428x")
+                                               << true << QString::fromUcs4(U"A\U00010400X");
+    }
+    void capitalsKeepTheCursorWhereTheUserTyped() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, input);
+        QFETCH(bool, pasted);
+        QFETCH(QString, after);
+        QLineEdit* field = Field(MnemonicFilter);
+        field->setFocus();
+        field->setText(before);
+        field->setCursorPosition(cursor);
+        if (pasted) {
+            QApplication::clipboard()->setText(input);
+            field->paste();
+        } else {
+            for (char32_t character : input.toUcs4()) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                                QString::fromUcs4(&character, 1));
+                QApplication::sendEvent(field, &press);
+            }
+        }
+        QCOMPARE(field->text(), after);
+        QCOMPARE(field->cursorPosition(), cursor + input.size());
     }
 
     void programChangesRaiseNoEvents() {
