@@ -2,11 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <system_error>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#else
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
 #endif
 
 namespace kestrine {
@@ -57,9 +62,20 @@ bool NoConnectionHolds(const WalFiles& files) {
            !LockedByAnyone(files.shm, kShmDeadManSwitch, 1);
 }
 #else
-// Not probed on Windows: what cannot be shown unused stays.
-bool NoConnectionHolds(const WalFiles&) {
+// SQLite on Windows opens its files sharing reading and writing but not deletion, and holds
+// them open while a connection lives: an open that shares nothing fails while anyone has the
+// file open.
+bool OpenByAnyone(const fs::path& file) {
+    const int descriptor = _wsopen(file.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW);
+    if (descriptor < 0) {
+        return errno == EACCES;  // a sharing violation; a missing file is held by nobody
+    }
+    _close(descriptor);
     return false;
+}
+
+bool NoConnectionHolds(const WalFiles& files) {
+    return !OpenByAnyone(files.database) && !OpenByAnyone(files.shm);
 }
 #endif
 

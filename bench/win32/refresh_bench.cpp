@@ -1,8 +1,8 @@
 // The Windows build's yardsticks, run under wine: the refresh into the real list against the
 // bare SQLite read of the same rows, at the shipped catalogue, 10 000 and 100 000 rows; and the
 // peak memory of the window holding the shipped catalogue and 100 000 rows, against the same
-// window without rows. Prints medians of repeated runs; times nothing inside the tests.
-// Usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]
+// window without rows; and how the window copes with huge cells. Prints medians of repeated runs;
+// times nothing inside the tests. Usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]
 #include <windows.h>
 // The process status API needs the window system's types first.
 #include <psapi.h>
@@ -18,6 +18,7 @@
 #include "bench/generated_catalogue.h"
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "core/event_loop.h"
 #include "win32/program.h"
 
 namespace {
@@ -109,6 +110,54 @@ void MeasureRefresh(win32::MainWindow& window, const fs::path& root, const fs::p
     }
 }
 
+// A catalogue of `rows` rows whose description holds `bytes` letters.
+fs::path HugeCellFolder(const fs::path& root, int rows, int bytes) {
+    const fs::path folder = root / ("huge-" + std::to_string(rows) + "x" + std::to_string(bytes));
+    fs::create_directories(folder);
+    const std::u8string name = (folder / "z80s.db").u8string();
+    sqlite3* connection = nullptr;
+    sqlite3_open(std::string(name.begin(), name.end()).c_str(), &connection);
+    const std::string sql =
+        "drop table if exists z80;"
+        "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description,"
+        " s8080);"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+        std::to_string(rows) +
+        ") insert into z80(mnem, cyc, bytes, flags, opcode, description, s8080)"
+        " select 'NOP', '4', '1', '------', '00', printf('%.*c', " +
+        std::to_string(bytes) + ", 'x'), 'NOP' from n;";
+    sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(connection);
+    return folder;
+}
+
+// Huge cells: the list filled with two descriptions of 10 MB and painted; a click on a row
+// whose description holds 1 MB, as the loop handles it, and the detail field painted.
+void MeasureHugeCells(win32::MainWindow& window, const fs::path& root) {
+    fs::current_path(HugeCellFolder(root, 2, 10'000'000));
+    std::fprintf(stderr, "generated\n");
+    const std::size_t before = PeakWorkingSetKiB();
+    const double fill = MedianMilliseconds(1, [&] {
+        RefreshCatalogue(window);
+        std::fprintf(stderr, "refreshed\n");
+        PumpMessages();
+    });
+    std::printf(
+        "two cells of 10 MB: refresh and paint %.0f ms, peak working set %zu KiB (%zu "
+        "KiB above the window before)\n",
+        fill, PeakWorkingSetKiB(), PeakWorkingSetKiB() - before);
+
+    fs::current_path(HugeCellFolder(root, 1, 1'000'000));
+    RefreshCatalogue(window);
+    PumpMessages();
+    ListView_SetItemState(window.Control(CatalogueList), 0, LVIS_SELECTED, LVIS_SELECTED);
+    const double click = MedianMilliseconds(1, [&] {
+        ShowSelectedDetail(window);
+        UpdateWindow(window.Control(DetailField));
+    });
+    std::printf("a click on a row with a description of 1 MB: detail shown in %.0f ms\n\n", click);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -140,6 +189,7 @@ int main(int argc, char* argv[]) {
         "KiB, with 100 000 rows %zu KiB\n\n",
         bareKiB, shippedKiB, largeKiB);
 
+    MeasureHugeCells(*window, root);
     MeasureRefresh(*window, root, shipped, repetitions);
     window.reset();
     CloseAllDatabaseSlots();

@@ -118,7 +118,7 @@ void InAWriterThatDies(void (*work)(sqlite3*)) {
     sqlite3* connection = nullptr;
     ASSERT_EQ(sqlite3_open("writer.db", &connection), SQLITE_OK);
     work(connection);
-    for (const std::string suffix : {"", "-journal", "-wal"}) {
+    for (const std::string suffix : {"", "-journal", "-wal", "-shm"}) {
         if (fs::exists("writer.db" + suffix)) {
             fs::copy_file("writer.db" + suffix, "z80s.db" + suffix);
         }
