@@ -63,6 +63,16 @@ inline constexpr ToolTip kToolTips[] = {{MnemonicFilter, "Filter for seek mnemon
                                         {ResetButton, "Reset Filter"},
                                         {DetailField, "info"}};
 
+// The tip of a control, or nullptr for one without.
+constexpr const char* ToolTipOf(ControlId control) {
+    for (const ToolTip& tip : kToolTips) {
+        if (tip.control == control) {
+            return tip.text;
+        }
+    }
+    return nullptr;
+}
+
 inline constexpr char kLegendText[] = " *Z80 only, /illegal Z80 +HD64180";
 inline constexpr char kResetCaption[] = "x";
 

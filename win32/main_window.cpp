@@ -53,6 +53,18 @@ HACCEL CreateTabKeys() {
     return CreateAcceleratorTableW(keys, 2);
 }
 
+// Centre and right alignment together, as asked; the Edit control settles what that means.
+// Wine's Edit control lays a centred or right-aligned line out in a time that grows with the
+// square of its length (a description of a million characters took minutes), a left-aligned
+// one in linear time: a text longer than this is shown left-aligned.
+constexpr std::size_t kLongDetailText = 10000;
+
+DWORD DetailStyle(bool leftAligned) {
+    const DWORD alignment = leftAligned ? ES_LEFT : ES_CENTER | ES_RIGHT;
+    return WS_GROUP | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+           ES_AUTOHSCROLL | alignment;
+}
+
 bool IsEditField(ControlId control) {
     return control == MnemonicFilter || control == OpcodeFilter || control == Filter8080 ||
            control == DetailField;
@@ -232,9 +244,7 @@ void MainWindow::CreateMainControls() {
     CreateEditField(MnemonicFilter, kFilterStyle);
     CreateEditField(OpcodeFilter, kFilterStyle);
     CreateEditField(Filter8080, kFilterStyle);
-    // Centre and right alignment together, as asked; the Edit control settles what that means.
-    CreateEditField(DetailField, WS_GROUP | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                     ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_CENTER | ES_RIGHT);
+    CreateEditField(DetailField, DetailStyle(false));
     CreateControl(LegendLabel, 0, L"Static", layout::kLegendText, WS_GROUP | SS_LEFT | SS_NOPREFIX);
     CreateControl(ResetButton, 0, L"Button", layout::kResetCaption,
                   WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON);
@@ -271,20 +281,49 @@ void MainWindow::CreateToolTips() {
         return;
     }
     for (const layout::ToolTip& tip : layout::kToolTips) {
-        HWND control = Control(tip.control);
-        if (control == nullptr) {
-            continue;
-        }
-        std::wstring text = ToWide(tip.text);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = text.data();
-        // Setting a control's tip again replaces the earlier one.
-        SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SetToolTip(tip.control, tip.text);
+    }
+}
+
+void MainWindow::SetToolTip(ControlId id, const char* tip) {
+    HWND control = Control(id);
+    if (toolTips_ == nullptr || control == nullptr) {
+        return;
+    }
+    std::wstring text = ToWide(tip);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text.data();
+    // Setting a control's tip again replaces the earlier one.
+    SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// The alignment of an Edit control is fixed when it is made: the field is made anew in its
+// place, with its identifier, font, tooltip and, if it had it, the focus.
+void MainWindow::AlignDetailField(bool leftAligned) {
+    HWND old = Control(DetailField);
+    if (old == nullptr || detailLeftAligned_ == leftAligned) {
+        return;
+    }
+    detailLeftAligned_ = leftAligned;
+    const bool focused = GetFocus() == old;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(old);
+    SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    DestroyWindow(old);
+    CreateEditField(DetailField, DetailStyle(leftAligned));
+    SetToolTip(DetailField, layout::ToolTipOf(DetailField));
+    if (focusToRestore_ == old) {
+        focusToRestore_ = Control(DetailField);
+    }
+    if (focused) {
+        SetFocus(Control(DetailField));
     }
 }
 
@@ -377,7 +416,11 @@ void MainWindow::SetControlText(ControlId control, const std::string& text) {
         return;
     }
     const ProgramChange change(events_);
-    SetWindowTextW(window, ToWide(text).c_str());
+    const std::wstring wide = ToWide(text);
+    if (control == DetailField) {
+        AlignDetailField(wide.size() > kLongDetailText);
+    }
+    SetWindowTextW(Control(control), wide.c_str());
 }
 
 int MainWindow::SelectedCatalogueRow() {

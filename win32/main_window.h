@@ -58,6 +58,8 @@ private:
     void CreateCatalogueList();
     void CreateEditField(ControlId id, DWORD style);
     void CreateToolTips();
+    void SetToolTip(ControlId id, const char* tip);
+    void AlignDetailField(bool leftAligned);
     void MoveFocus(bool forward);
     bool IsOurControl(HWND window) const;
 
@@ -68,6 +70,7 @@ private:
     WNDPROC editProcedure_ = nullptr;  // the Edit control's own
     HWND focusToRestore_ = nullptr;
     bool listDrawingHeld_ = false;
+    bool detailLeftAligned_ = false;
     std::array<HWND, kControlCount> controls_{};
     std::unique_ptr<CatalogueListView> list_;
     EventQueue events_;

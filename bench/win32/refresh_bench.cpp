@@ -110,42 +110,28 @@ void MeasureRefresh(win32::MainWindow& window, const fs::path& root, const fs::p
     }
 }
 
-// A catalogue of `rows` rows whose description holds `bytes` letters.
+// A catalogue of `rows` rows whose descriptions hold `bytes` letters each, in a folder of its own.
 fs::path HugeCellFolder(const fs::path& root, int rows, int bytes) {
     const fs::path folder = root / ("huge-" + std::to_string(rows) + "x" + std::to_string(bytes));
     fs::create_directories(folder);
-    const std::u8string name = (folder / "z80s.db").u8string();
-    sqlite3* connection = nullptr;
-    sqlite3_open(std::string(name.begin(), name.end()).c_str(), &connection);
-    const std::string sql =
-        "drop table if exists z80;"
-        "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description,"
-        " s8080);"
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-        std::to_string(rows) +
-        ") insert into z80(mnem, cyc, bytes, flags, opcode, description, s8080)"
-        " select 'NOP', '4', '1', '------', '00', printf('%.*c', " +
-        std::to_string(bytes) + ", 'x'), 'NOP' from n;";
-    sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(connection);
+    if (!bench::GenerateHugeCellCatalogue(folder / "z80s.db", rows, bytes)) {
+        std::fprintf(stderr, "cannot generate huge cells\n");
+        std::exit(1);
+    }
     return folder;
 }
 
 // Huge cells: the list filled with two descriptions of 10 MB and painted; a click on a row
 // whose description holds 1 MB, as the loop handles it, and the detail field painted.
 void MeasureHugeCells(win32::MainWindow& window, const fs::path& root) {
-    fs::current_path(HugeCellFolder(root, 2, 10'000'000));
-    std::fprintf(stderr, "generated\n");
     const std::size_t before = PeakWorkingSetKiB();
-    const double fill = MedianMilliseconds(1, [&] {
-        RefreshCatalogue(window);
-        std::fprintf(stderr, "refreshed\n");
-        PumpMessages();
-    });
+    fs::current_path(HugeCellFolder(root, 2, 10'000'000));
+    const double fill = MedianMilliseconds(1, [&] { RefreshCatalogue(window); });
+    const double paint = MedianMilliseconds(1, PumpMessages);
     std::printf(
-        "two cells of 10 MB: refresh and paint %.0f ms, peak working set %zu KiB (%zu "
-        "KiB above the window before)\n",
-        fill, PeakWorkingSetKiB(), PeakWorkingSetKiB() - before);
+        "two cells of 10 MB: refresh %.0f ms, then paint %.0f ms; peak working set %zu KiB, "
+        "%zu KiB above the window before\n",
+        fill, paint, PeakWorkingSetKiB(), PeakWorkingSetKiB() - before);
 
     fs::current_path(HugeCellFolder(root, 1, 1'000'000));
     RefreshCatalogue(window);
@@ -158,30 +144,17 @@ void MeasureHugeCells(win32::MainWindow& window, const fs::path& root) {
     std::printf("a click on a row with a description of 1 MB: detail shown in %.0f ms\n\n", click);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]\n");
-        return 2;
-    }
-    const fs::path shipped = fs::absolute(argv[1]);
-    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const fs::path root = fs::temp_directory_path() / "kestrine-bench";
-    fs::create_directories(root);
-
-    win32::InitialiseToolkit();
-    std::unique_ptr<win32::MainWindow> window = win32::OpenMainWindow(GetModuleHandleW(nullptr));
-    win32::CreateMainControls(*window);
-    PumpMessages();
+// The peak working set without rows, with the shipped catalogue and with 100 000 rows; then the
+// refresh against the bare read.
+void MeasureMemoryAndRefresh(win32::MainWindow& window, const fs::path& root,
+                             const fs::path& shipped, int repetitions) {
     const std::size_t bareKiB = PeakWorkingSetKiB();
-
     fs::current_path(CatalogueFolder(root, shipped, 0));
-    RefreshCatalogue(*window);
+    RefreshCatalogue(window);
     PumpMessages();
     const std::size_t shippedKiB = PeakWorkingSetKiB();
     fs::current_path(CatalogueFolder(root, shipped, 100'000));
-    RefreshCatalogue(*window);
+    RefreshCatalogue(window);
     PumpMessages();
     const std::size_t largeKiB = PeakWorkingSetKiB();
     std::printf(
@@ -189,8 +162,32 @@ int main(int argc, char* argv[]) {
         "KiB, with 100 000 rows %zu KiB\n\n",
         bareKiB, shippedKiB, largeKiB);
 
-    MeasureHugeCells(*window, root);
-    MeasureRefresh(*window, root, shipped, repetitions);
+    MeasureRefresh(window, root, shipped, repetitions);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS] [huge]\n");
+        return 2;
+    }
+    const fs::path shipped = fs::absolute(argv[1]);
+    const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    // Huge cells in a process of their own: their peak would hide the others'.
+    const bool hugeCells = argc > 3 && std::string(argv[3]) == "huge";
+    const fs::path root = fs::temp_directory_path() / "kestrine-bench";
+    fs::create_directories(root);
+
+    win32::InitialiseToolkit();
+    std::unique_ptr<win32::MainWindow> window = win32::OpenMainWindow(GetModuleHandleW(nullptr));
+    win32::CreateMainControls(*window);
+    PumpMessages();
+    if (hugeCells) {
+        MeasureHugeCells(*window, root);
+    } else {
+        MeasureMemoryAndRefresh(*window, root, shipped, repetitions);
+    }
     window.reset();
     CloseAllDatabaseSlots();
     fs::current_path(shipped.parent_path());

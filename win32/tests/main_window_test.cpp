@@ -335,6 +335,37 @@ TEST_F(Win32WindowTest, TheProgramsOwnTextsRaiseNothing) {
     EXPECT_EQ(SendMessageW(Control(DetailField), EM_GETLINECOUNT, 0, 0), 2);
 }
 
+// A long text is shown whole, left-aligned, which the Edit control lays out in linear time;
+// a short one again as the field was built.
+TEST_F(Win32WindowTest, ALongDetailTextIsShownWholeAndLeftAligned) {
+    const auto alignment = [this] {
+        return GetWindowLongW(Control(DetailField), GWL_STYLE) & (ES_CENTER | ES_RIGHT);
+    };
+    SetFocus(Control(DetailField));
+    const std::string description(1000000, 'w');
+    window_->SetControlText(DetailField, "NOP\r\n,description:" + description);
+    EXPECT_EQ(WindowText(Control(DetailField)), "NOP\r\n,description:" + description);
+    EXPECT_EQ(alignment(), 0);
+    EXPECT_EQ(GetFocus(), Control(DetailField)) << "the field made anew keeps the focus";
+    EXPECT_EQ(GetWindowLongW(Control(DetailField), GWL_ID), DetailField);
+
+    window_->SetControlText(DetailField, "short");
+    EXPECT_EQ(alignment(), ES_CENTER | ES_RIGHT);
+    wchar_t tip[16] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(DetailField));
+    tool.lpszText = tip;
+    SendMessageW(window_->ToolTips(), TTM_GETTEXTW, 16, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(ToUtf8(tip), "info");
+    PumpMessages();
+    const std::vector<WindowEvent> events = Events();
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const WindowEvent& event) {
+        return event.kind == Kind::TextChanged;
+    }));
+}
+
 TEST_F(Win32WindowTest, FocusIsReportedByTheEditFieldsOnly) {
     SetFocus(Control(MnemonicFilter));
     SetFocus(Control(ResetButton));
