@@ -21,7 +21,8 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
             debian-archive-keyring xz-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
-        format clean windows windows-deps windows-build windows-test bench-windows
+        format clean windows windows-deps windows-build windows-test bench-windows \
+        screenshot-windows
 
 all: build
 
@@ -83,6 +84,9 @@ run: build
 
 screenshot: build
 	@scripts/screenshot.sh $(BUILD) docs/screenshot.png
+
+screenshot-windows: windows-build
+	@scripts/screenshot.sh build-$(WINDOWS) docs/screenshot-windows.png $(BUILD)/data
 
 # The Debian package, into $(BUILD)/.
 package: build
