@@ -78,3 +78,37 @@ detail_ink() {
     convert "$work/shot.png" -crop 600x34+10+424 -colorspace Gray -threshold 50% \
         -format '%[fx:int((1-mean)*1000)]' info:
 }
+
+# Fails unless the catalogue in the folder still has the bytes of the given checksum and
+# nothing else was left beside it.
+expect_catalogue_untouched() {
+    local folder=$1 checksum=$2
+    [[ $(sha256sum <"$folder/z80s.db") == "$checksum" ]] || fail "the catalogue file changed"
+    [[ $(ls -A "$folder") == z80s.db ]] ||
+        fail "files were left beside the catalogue: $(ls -A "$folder")"
+    echo "ok: the catalogue file and its folder are unchanged"
+}
+
+# Starts the program in an empty folder: the box titled "Error" comes first, then an empty
+# list; Escape ends it, and no file was made.
+expect_missing_catalogue_box() {
+    local empty=$work/empty
+    [[ -n ${program+set} ]] || program=("$kestrine")
+    mkdir "$empty"
+    (cd "$empty" && exec "${program[@]}") 2>"$work/stderr" &
+    program_pid=$!
+    local box
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Error$' | head -1) ||
+        fail "no error box for a missing catalogue"
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Error$' >/dev/null && fail "the error box stayed"
+    window=$(xdotool search --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" | head -1)
+    [[ $(list_ink) -eq 0 ]] || fail "the list is not empty after a missing catalogue"
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key Escape
+    expect_exit_zero_within 3 "Escape after the error box"
+    [[ -z $(ls -A "$empty") ]] || fail "a missing catalogue was created"
+    echo "ok: a missing catalogue shows the box titled \"Error\", then an empty list, and creates nothing"
+}

@@ -35,28 +35,9 @@ start_program "$folder"
 xdotool key alt+F4
 expect_exit_zero_within 2 "Alt+F4"
 
-[[ $(sha256sum <"$folder/z80s.db") == "$checksum" ]] || fail "the catalogue file changed"
-[[ $(ls -A "$folder") == z80s.db ]] || fail "files were left beside the catalogue: $(ls -A "$folder")"
-echo "ok: the catalogue file and its folder are unchanged"
+expect_catalogue_untouched "$folder" "$checksum"
 
-# A missing catalogue: the error box first, then an empty list.
-empty=$work/empty
-mkdir "$empty"
-(cd "$empty" && exec "$kestrine") 2>"$work/stderr" &
-program_pid=$!
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Error$' | head -1) ||
-    fail "no error box for a missing catalogue"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key Return
-sleep 0.5
-xdotool search --onlyvisible --name '^Error$' >/dev/null && fail "the error box stayed"
-window=$(xdotool search --onlyvisible --name '^Kestrine 0\.9$' | head -1)
-[[ $(list_ink) -eq 0 ]] || fail "the list is not empty after a missing catalogue"
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key Escape
-expect_exit_zero_within 1 "Escape after the error box"
-[[ -z $(ls -A "$empty") ]] || fail "a missing catalogue was created"
-echo "ok: a missing catalogue shows the box, then an empty list, and creates nothing"
+expect_missing_catalogue_box
 
 # No display at all, and one that cannot be reached.
 for display in "" ":999"; do
