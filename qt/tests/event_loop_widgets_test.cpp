@@ -43,7 +43,7 @@ private slots:
         window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
-        window_->CreateControls();
+        window_->CreateMainControls();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         RefreshCatalogue(*window_);
         QCoreApplication::processEvents();
