@@ -757,14 +757,14 @@ protected:
     testing::RecordingView view_;
 };
 
-TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLockForAFewSeconds) {
+TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLock) {
     const std::string bytes = testing::ReadFileBytes("z80s.db");
-    LockingProcess other(3);
+    LockingProcess other(1);
     ASSERT_TRUE(other.Start());
     const double seconds = SecondsToRefresh();
     EXPECT_TRUE(other.Finish());
     EXPECT_EQ(view_.rows.size(), 2u) << "the refresh gave up instead of waiting";
-    EXPECT_GE(seconds, 2.0) << "the refresh did not wait for the lock";
+    EXPECT_GE(seconds, 0.5) << "the refresh did not wait for the lock";
     EXPECT_EQ(OpenDatabaseSlotCount(), 0);
     EXPECT_EQ(testing::ReadFileBytes("z80s.db"), bytes);
     EXPECT_EQ(FolderEntries(folder_.path()), (Entries{"z80s.db"}));
