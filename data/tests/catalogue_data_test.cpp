@@ -595,7 +595,6 @@ bool IsIndexBitInstruction(const Row& row, const std::string& target) {
 }
 
 TEST(CatalogueFile, FiltersListWhatAZ80ProgrammerExpects) {
-    EXPECT_EQ(BuildFilterQuery({"LD A,", "", ""}), "select * from z80 where  mnem like 'LD A,%'");
     const FilterCase cases[] = {
         {"every load into A",
          {"LD A,", "", ""},
