@@ -33,7 +33,7 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
@@ -58,11 +58,11 @@ void WriteBytes(const std::string& bytes) {
 }
 
 void MakeNopCatalogue() {
-    testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop});
+    fixtures::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop});
 }
 
 void MakeNopCatalogueInWalMode() {
-    testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
+    fixtures::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
 }
 
 void MakeWalCatalogueWithPopulatedLog();
@@ -154,7 +154,7 @@ void MakeWalCatalogueWithPopulatedLog() {
 constexpr int kLongTableRows = 300;
 
 void MakeLongCatalogue() {
-    testing::ExecuteOnFile(
+    fixtures::ExecuteOnFile(
         "z80s.db", {"pragma page_size=512", kCreateTable,
                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
                     "insert into z80 select i, printf('LD %03d', i), '7', '2', '------', "
@@ -334,10 +334,10 @@ const HostileFile kHostileFiles[] = {
     {.name = "TableZ80WithNoColumns",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db",
-                                    {"create table z80(a)", "pragma writable_schema=on",
-                                     "update sqlite_schema set sql = 'CREATE TABLE z80()' "
-                                     "where name = 'z80'"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {"create table z80(a)", "pragma writable_schema=on",
+                                      "update sqlite_schema set sql = 'CREATE TABLE z80()' "
+                                      "where name = 'z80'"});
          },
      .connectionsLeft = 1},
     // Reading a WAL file makes SQLite create -wal and -shm beside it; the connection that the
@@ -345,7 +345,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "WalFileWithoutZ80",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {"create table t(a)", "pragma journal_mode=wal"});
+             fixtures::ExecuteOnFile("z80s.db", {"create table t(a)", "pragma journal_mode=wal"});
          },
      .connectionsLeft = 1,
      .entriesWhileOpen = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
@@ -374,7 +374,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "TableZ80IsAView",
      .make =
          [] {
-             testing::ExecuteOnFile(
+             fixtures::ExecuteOnFile(
                  "z80s.db",
                  {"create table opcodes(a, b, c)",
                   "insert into opcodes values ('HALT', '76', 'HLT')",
@@ -384,14 +384,14 @@ const HostileFile kHostileFiles[] = {
     {.name = "OneColumn",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db",
-                                    {"create table z80(id)", "insert into z80 values (1)"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {"create table z80(id)", "insert into z80 values (1)"});
          },
      .rows = {"\n\n\n\n\n\n\n"}},
     {.name = "SevenColumns",
      .make =
          [] {
-             testing::ExecuteOnFile(
+             fixtures::ExecuteOnFile(
                  "z80s.db", {"create table z80(id, mnem, cyc, bytes, flags, opcode, description)",
                              "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x')"});
          },
@@ -399,7 +399,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "TwelveColumns",
      .make =
          [] {
-             testing::ExecuteOnFile(
+             fixtures::ExecuteOnFile(
                  "z80s.db", {"create table z80(id, mnem, cyc, bytes, flags, opcode, description, "
                              "s8080, i, j, k, l)",
                              "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x', "
@@ -409,34 +409,35 @@ const HostileFile kHostileFiles[] = {
     {.name = "TenMegabyteText",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {kCreateTable,
-                                                "insert into z80(mnem, description) values ('BIG', "
-                                                "replace(hex(zeroblob(5242880)), '0', 'x'))"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {kCreateTable,
+                                      "insert into z80(mnem, description) values ('BIG', "
+                                      "replace(hex(zeroblob(5242880)), '0', 'x'))"});
          },
      .rowsMadeBy = TenMegabyteRow},
     {.name = "InvalidUtf8",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {kCreateTable,
-                                                "insert into z80(mnem, description) values "
-                                                "(cast(x'C3FF80' as text), cast(x'ED' as text))"});
+             fixtures::ExecuteOnFile("z80s.db", {kCreateTable,
+                                                 "insert into z80(mnem, description) values "
+                                                 "(cast(x'C3FF80' as text), cast(x'ED' as text))"});
          },
      .rows = {"\xC3\xFF\x80\n\n\n\n\n\xED\n\n"}},
     {.name = "NulInsideAText",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db",
-                                    {kCreateTable,
-                                     "insert into z80(mnem, opcode) values "
-                                     "(cast(x'4C4400' as text), cast(x'0041' as text))"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {kCreateTable,
+                                      "insert into z80(mnem, opcode) values "
+                                      "(cast(x'4C4400' as text), cast(x'0041' as text))"});
          },
      .rows = {std::string("LD\0\n\n\n\n\0A\n\n\n", 12)}},
     // SQLite converts the file's UTF-16 to UTF-8 for reading.
     {.name = "Utf16Database",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCreateTable,
-                                                "insert into z80(mnem) values ('LD Ä,ω')"});
+             fixtures::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCreateTable,
+                                                 "insert into z80(mnem) values ('LD Ä,ω')"});
          },
      .rows = {"LD Ä,ω\n\n\n\n\n\n\n"}},
     // WAL catalogues. SQLite makes -wal and -shm for reading and removes them again when the
@@ -513,7 +514,7 @@ std::map<std::string, std::string> FileContents(const fs::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            contents[entry.path().filename().string()] = testing::ReadFileBytes(entry.path());
+            contents[entry.path().filename().string()] = fixtures::ReadFileBytes(entry.path());
         }
     }
     return contents;
@@ -538,11 +539,11 @@ std::string Shown(const Rows& rows) {
     return shown;
 }
 
-class HostileFileTest : public ::testing::TestWithParam<HostileFile> {
+class HostileFileTest : public testing::TestWithParam<HostileFile> {
 protected:
     void TearDown() override { CloseAllDatabaseSlots(); }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
     std::optional<WriteProtection> protection_;  // lifted before the folder goes
 };
 
@@ -552,7 +553,7 @@ protected:
 void ExpectBytesKept(const std::map<std::string, std::string>& contentsBefore, const char* when) {
     for (const auto& [name, bytes] : contentsBefore) {
         if (!name.ends_with("-shm") && fs::exists(name)) {
-            EXPECT_TRUE(testing::ReadFileBytes(name) == bytes) << name << " was written " << when;
+            EXPECT_TRUE(fixtures::ReadFileBytes(name) == bytes) << name << " was written " << when;
         }
     }
 }
@@ -576,7 +577,7 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     const Entries entriesWhileOpen =
         file.entriesWhileOpen.empty() ? entriesAfter : file.entriesWhileOpen;
 
-    testing::RecordingView view;
+    fixtures::RecordingView view;
     view.filters = {"", "", ""};
     RefreshCatalogue(view);
 
@@ -613,7 +614,7 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(kHostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Locks held by another process --------------------------------------------------------
@@ -739,11 +740,11 @@ private:
 };
 #endif
 
-class LockedFileTest : public ::testing::Test {
+class LockedFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        testing::MakeCatalogue("z80s.db", {"'NOP', '4', '1', '------', '00', 'x', 'NOP'",
-                                           "'HALT', '4', '1', '------', '76', 'y', 'HLT'"});
+        fixtures::MakeCatalogue("z80s.db", {"'NOP', '4', '1', '------', '00', 'x', 'NOP'",
+                                            "'HALT', '4', '1', '------', '76', 'y', 'HLT'"});
     }
     void TearDown() override { CloseAllDatabaseSlots(); }
 
@@ -753,12 +754,12 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    testing::ScopedWorkingFolder folder_;
-    testing::RecordingView view_;
+    fixtures::ScopedWorkingFolder folder_;
+    fixtures::RecordingView view_;
 };
 
 TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLock) {
-    const std::string bytes = testing::ReadFileBytes("z80s.db");
+    const std::string bytes = fixtures::ReadFileBytes("z80s.db");
     LockingProcess other(1);
     ASSERT_TRUE(other.Start());
     const double seconds = SecondsToRefresh();
@@ -766,7 +767,7 @@ TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLock) {
     EXPECT_EQ(view_.rows.size(), 2u) << "the refresh gave up instead of waiting";
     EXPECT_GE(seconds, 0.5) << "the refresh did not wait for the lock";
     EXPECT_EQ(OpenDatabaseSlotCount(), 0);
-    EXPECT_EQ(testing::ReadFileBytes("z80s.db"), bytes);
+    EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
     EXPECT_EQ(FolderEntries(folder_.path()), (Entries{"z80s.db"}));
 }
 
@@ -787,11 +788,11 @@ TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
 
 // The -wal and -shm that SQLite made for Kestrine's read are removed on close only when no one
 // else holds them: a process that began to read meanwhile goes on using them.
-class SharedLogTest : public ::testing::TestWithParam<Protect> {
+class SharedLogTest : public testing::TestWithParam<Protect> {
 protected:
     void TearDown() override { CloseAllDatabaseSlots(); }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
     std::optional<WriteProtection> protection_;  // lifted before the folder goes
 };
 
@@ -815,7 +816,7 @@ TEST_P(SharedLogTest, OwnLogStaysWhileAnotherProcessReadsThroughIt) {
     EXPECT_EQ(FolderEntries(folder_.path()), withLog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SharedLogTest, ::testing::Values(Protect::kNothing, Protect::kFile),
+INSTANTIATE_TEST_SUITE_P(Files, SharedLogTest, testing::Values(Protect::kNothing, Protect::kFile),
                          [](const auto& info) {
                              return info.param == Protect::kFile ? "WriteProtectedFile"
                                                                  : "WritableFile";

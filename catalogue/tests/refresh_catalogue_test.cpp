@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "catalogue/database_slots.h"
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
@@ -17,19 +17,19 @@ using Rows = std::vector<std::string>;
 
 const Calls kReadsThenNothing = {"clear", "read 1", "read 2", "read 4"};
 
-class RefreshCatalogueTest : public ::testing::Test {
+class RefreshCatalogueTest : public testing::Test {
 protected:
     void TearDown() override { CloseAllDatabaseSlots(); }
 
     void MakeShortCatalogue() {
-        testing::MakeCatalogue("z80s.db",
-                               {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
-                                "'EX AF,AF''*', '4', '1', '******', '08', 'swap', NULL",
-                                "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'"});
+        fixtures::MakeCatalogue("z80s.db",
+                                {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
+                                 "'EX AF,AF''*', '4', '1', '******', '08', 'swap', NULL",
+                                 "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'"});
     }
 
-    testing::ScopedWorkingFolder folder_;
-    testing::RecordingView view_;
+    fixtures::ScopedWorkingFolder folder_;
+    fixtures::RecordingView view_;
 };
 
 TEST_F(RefreshCatalogueTest, ListsEveryRowInFileOrder) {
@@ -62,7 +62,7 @@ TEST_F(RefreshCatalogueTest, MissingFileShowsTheBoxAndCreatesNothing) {
 // The box shows the cause of this refresh's failure alone: an open that fails leaves no text of
 // its own, and the text of an earlier failed request must not stand in for it.
 TEST_F(RefreshCatalogueTest, MissingFileAfterAnUnqueryableOneShowsNoStaleCause) {
-    testing::ExecuteOnFile("z80s.db", {"create table other(a)"});
+    fixtures::ExecuteOnFile("z80s.db", {"create table other(a)"});
     RefreshCatalogue(view_);
     ASSERT_EQ(LastDatabaseError(), "no such table: z80");
     CloseAllDatabaseSlots();  // Windows removes no file that a connection holds open
@@ -89,14 +89,14 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
          {"", "", "MOV"}},
     };
     MakeShortCatalogue();
-    const std::string shortCatalogue = testing::ReadFileBytes("z80s.db");
+    const std::string shortCatalogue = fixtures::ReadFileBytes("z80s.db");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove("z80s.db");
         if (c.plainBytes != nullptr) {
             std::ofstream("z80s.db", std::ios::binary) << c.plainBytes;
         } else {
-            testing::ExecuteOnFile("z80s.db", c.statements);
+            fixtures::ExecuteOnFile("z80s.db", c.statements);
         }
         view_ = {};
         view_.filters = c.filters;
@@ -115,7 +115,7 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
 }
 
 TEST_F(RefreshCatalogueTest, ValuesOfEveryKindArriveAsText) {
-    testing::MakeCatalogue("z80s.db", {"'LD', 4, 1.5, NULL, x'4142', 'two\nlines', ''"});
+    fixtures::MakeCatalogue("z80s.db", {"'LD', 4, 1.5, NULL, x'4142', 'two\nlines', ''"});
     RefreshCatalogue(view_);
     EXPECT_EQ(view_.rows, (Rows{"LD\n4\n1.5\n\nAB\ntwo\nlines\n\n"}));
 }
@@ -125,14 +125,14 @@ TEST_F(RefreshCatalogueTest, ReplacedFileShowsItsNewContent) {
     RefreshCatalogue(view_);
     ASSERT_EQ(view_.rows.size(), 3u);
     fs::remove("z80s.db");
-    testing::MakeCatalogue("z80s.db", {"'HALT', '4', '1', '------', '76', 'halt', 'HLT'"});
+    fixtures::MakeCatalogue("z80s.db", {"'HALT', '4', '1', '------', '76', 'halt', 'HLT'"});
     RefreshCatalogue(view_);
     EXPECT_EQ(view_.rows, (Rows{"HALT\n4\n1\n------\n76\nhalt\nHLT\n"}));
 }
 
 TEST_F(RefreshCatalogueTest, NeverWritesTheFile) {
     MakeShortCatalogue();
-    const std::string bytes = testing::ReadFileBytes("z80s.db");
+    const std::string bytes = fixtures::ReadFileBytes("z80s.db");
     const auto modified = fs::last_write_time("z80s.db");
     for (const FilterSet& filters :
          {FilterSet{}, FilterSet{"LD", "7", "MOV"}, FilterSet{"'", "%", "_"},
@@ -140,7 +140,7 @@ TEST_F(RefreshCatalogueTest, NeverWritesTheFile) {
         view_.filters = filters;
         RefreshCatalogue(view_);
     }
-    EXPECT_EQ(testing::ReadFileBytes("z80s.db"), bytes);
+    EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
     EXPECT_EQ(fs::last_write_time("z80s.db"), modified);
     EXPECT_EQ(fs::directory_iterator(folder_.path())->path().filename(), "z80s.db");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator{}), 1);

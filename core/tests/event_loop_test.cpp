@@ -65,7 +65,7 @@ private:
     std::int16_t nextEscape_ = 0;
 };
 
-class EventLoopTest : public ::testing::Test {
+class EventLoopTest : public testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();

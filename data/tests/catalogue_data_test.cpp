@@ -23,7 +23,7 @@
 #include "catalogue/filter_query.h"
 #include "z80_decoder.h"
 
-namespace kestrine::testing {
+namespace kestrine::fixtures {
 namespace {
 
 struct Row {
@@ -630,4 +630,4 @@ TEST(CatalogueFile, FiltersListWhatAZ80ProgrammerExpects) {
 }
 
 }  // namespace
-}  // namespace kestrine::testing
+}  // namespace kestrine::fixtures

@@ -11,9 +11,9 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "fixtures/fixtures.h"
 #include "qt/catalogue_list.h"
 #include "qt/main_window.h"
-#include "test_support.h"
 
 using namespace kestrine;
 using Kind = ControlEventKind;
