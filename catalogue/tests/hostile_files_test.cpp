@@ -44,9 +44,7 @@ using Entries = std::set<std::string>;
 
 constexpr const char* kBoxCall = "box Error|Can't execute the query: ";
 
-const char* const kCreateTable =
-    "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description, "
-    "s8080)";
+using fixtures::kCatalogueTable;
 const char* const kInsertNop =
     "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x', 'NOP')";
 const char* const kNopRow = "NOP\n4\n1\n------\n00\nx\nNOP\n";
@@ -58,11 +56,11 @@ void WriteBytes(const std::string& bytes) {
 }
 
 void MakeNopCatalogue() {
-    fixtures::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop});
+    fixtures::ExecuteOnFile("z80s.db", {kCatalogueTable, kInsertNop});
 }
 
 void MakeNopCatalogueInWalMode() {
-    fixtures::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
+    fixtures::ExecuteOnFile("z80s.db", {kCatalogueTable, kInsertNop, "pragma journal_mode=wal"});
 }
 
 void MakeWalCatalogueWithPopulatedLog();
@@ -142,7 +140,7 @@ const char* const kHaltRow = "HALT\n4\n1\n------\n76\ny\nHLT\n";
 // -wal and -shm as a database editor holds them while it has the file open.
 void MakeWalCatalogueWithPopulatedLog() {
     InAWriterThatDies([](sqlite3* connection) {
-        Execute(connection, kCreateTable);
+        Execute(connection, kCatalogueTable);
         Execute(connection, kInsertNop);
         Execute(connection, "pragma journal_mode=wal");
         Execute(connection,
@@ -155,7 +153,7 @@ constexpr int kLongTableRows = 300;
 
 void MakeLongCatalogue() {
     fixtures::ExecuteOnFile(
-        "z80s.db", {"pragma page_size=512", kCreateTable,
+        "z80s.db", {"pragma page_size=512", kCatalogueTable,
                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
                     "insert into z80 select i, printf('LD %03d', i), '7', '2', '------', "
                     "printf('%02X', i % 256), printf('row %03d of a long table', i), NULL from n"});
@@ -410,7 +408,7 @@ const HostileFile kHostileFiles[] = {
      .make =
          [] {
              fixtures::ExecuteOnFile("z80s.db",
-                                     {kCreateTable,
+                                     {kCatalogueTable,
                                       "insert into z80(mnem, description) values ('BIG', "
                                       "replace(hex(zeroblob(5242880)), '0', 'x'))"});
          },
@@ -418,7 +416,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "InvalidUtf8",
      .make =
          [] {
-             fixtures::ExecuteOnFile("z80s.db", {kCreateTable,
+             fixtures::ExecuteOnFile("z80s.db", {kCatalogueTable,
                                                  "insert into z80(mnem, description) values "
                                                  "(cast(x'C3FF80' as text), cast(x'ED' as text))"});
          },
@@ -427,7 +425,7 @@ const HostileFile kHostileFiles[] = {
      .make =
          [] {
              fixtures::ExecuteOnFile("z80s.db",
-                                     {kCreateTable,
+                                     {kCatalogueTable,
                                       "insert into z80(mnem, opcode) values "
                                       "(cast(x'4C4400' as text), cast(x'0041' as text))"});
          },
@@ -436,7 +434,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "Utf16Database",
      .make =
          [] {
-             fixtures::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCreateTable,
+             fixtures::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCatalogueTable,
                                                  "insert into z80(mnem) values ('LD Ä,ω')"});
          },
      .rows = {"LD Ä,ω\n\n\n\n\n\n\n"}},
@@ -484,7 +482,7 @@ const HostileFile kHostileFiles[] = {
      .make =
          [] {
              InAWriterThatDies([](sqlite3* connection) {
-                 Execute(connection, kCreateTable);
+                 Execute(connection, kCatalogueTable);
                  Execute(connection, kInsertNop);
                  // A one-page cache makes the open transaction spill into the file itself.
                  Execute(connection, "pragma cache_size=1");
