@@ -100,7 +100,7 @@ void RefreshIntoDiscardingView(benchmark::State& state) {
 MainWindow& Window() {
     static MainWindow* window = [] {
         auto* created = new MainWindow();
-        created->CreateControls();
+        created->CreateMainControls();
         return created;
     }();
     return *window;

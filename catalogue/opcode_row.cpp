@@ -1,5 +1,8 @@
 #include "opcode_row.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace kestrine {
 
 namespace {
@@ -19,9 +22,12 @@ auto& FieldOf(Row& row, int column) {
             return row.opcode;
         case 5:
             return row.description;
-        default:
+        case 6:
             return row.s8080;
     }
+    // Handing out another field would hide the caller's mistake in the wrong cell.
+    std::fprintf(stderr, "RowField: column %d is not one of the seven\n", column);
+    std::abort();
 }
 
 }  // namespace

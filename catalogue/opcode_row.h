@@ -22,7 +22,7 @@ struct OpcodeRow {
 
 inline constexpr int kOpcodeRowFieldCount = 7;
 
-// The field at list column `column` (0 to 6).
+// The field at list column `column`, which must be 0 to 6: any other column ends the process.
 const std::string& RowField(const OpcodeRow& row, int column);
 std::string& RowField(OpcodeRow& row, int column);
 

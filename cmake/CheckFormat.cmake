@@ -1,6 +1,6 @@
 # The one list of C++ sources that clang-format looks after. With FIX=ON it rewrites them
 # (make format); otherwise it fails when any of them differs from what clang-format makes of it.
-set(folders app bench catalogue core data fuzz qt win32)
+set(folders app bench catalogue core data fixtures fuzz qt win32)
 set(sources)
 foreach(folder IN LISTS folders)
     file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)

@@ -8,14 +8,15 @@
 namespace kestrine {
 
 // First in, first out. The window's handlers only append; the loop takes one at a time.
-// While the program itself changes a control, whatever that control raises is discarded.
 class EventQueue {
 public:
     void Append(const WindowEvent& event);
     std::optional<WindowEvent> TakeOldest();
     void Clear() { events_.clear(); }
 
-    // Discards appended events for as long as it lives; scopes may nest.
+    // Discards appended events for as long as it lives; scopes may nest. For a toolkit that
+    // cannot silence a control (Win32) while the program itself changes it; Qt blocks the
+    // control's signals instead.
     class DiscardScope {
     public:
         explicit DiscardScope(EventQueue& queue) : queue_(queue) { ++queue_.discardDepth_; }

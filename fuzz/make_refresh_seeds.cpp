@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/fixtures.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kTable =
-    "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description, "
-    "s8080);";
+const std::string kTable = std::string(kestrine::fixtures::kCatalogueTable) + ";";
 const char* const kRows =
     "insert into z80 values (1, 'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B');"
     "insert into z80 values (2, 'EX AF,AF''*', 4, 1.5, NULL, x'08', 'two\nlines', NULL);"

@@ -4,19 +4,18 @@
 // Every input is written to z80s.db in a private temporary folder that is the working
 // directory for the whole run.
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/database_slots.h"
 #include "catalogue/filter_query.h"
 #include "catalogue/refresh_catalogue.h"
+#include "fixtures/fixtures.h"
 #include "oracle.h"
 
 namespace {
@@ -24,57 +23,19 @@ namespace {
 namespace fs = std::filesystem;
 using kestrine::fuzzing::Require;
 
-class RecordingView : public kestrine::CatalogueView {
-public:
-    kestrine::FilterSet filters;
-    std::vector<std::string> rows;
-    int clears = 0;
-    int boxes = 0;
-
-    void ClearCatalogueList() override {
-        ++clears;
-        rows.clear();
-    }
-    void AppendCatalogueRow(const std::string& rowText) override { rows.push_back(rowText); }
-    std::string ReadFilterText(kestrine::ControlId filter) override {
-        switch (filter) {
-            case kestrine::MnemonicFilter:
-                return filters.mnem;
-            case kestrine::OpcodeFilter:
-                return filters.opcode;
-            case kestrine::Filter8080:
-                return filters.s8080;
-            default:
-                return {};
-        }
-    }
-    void ShowErrorBox(const std::string&, const std::string&) override { ++boxes; }
-};
-
-fs::path& Folder() {
-    static fs::path folder;
-    return folder;
-}
-
-void RemoveFolder() {
-    std::error_code ignored;
-    fs::current_path("/", ignored);
-    fs::remove_all(Folder(), ignored);
-}
-
-std::string ReadBytes(const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+// The private folder, removed when the process ends.
+std::unique_ptr<kestrine::fixtures::ScopedWorkingFolder> folder;
 
 void Refresh(const kestrine::FilterSet& filters) {
-    RecordingView view;
+    kestrine::fixtures::RecordingView view;
     view.filters = filters;
     kestrine::RefreshCatalogue(view);
-    Require(view.clears == 1, "the list is emptied once");
-    Require(view.boxes == 0, "no box: the file exists");
+    Require(!view.calls.empty() && view.calls.front() == "clear" &&
+                std::count(view.calls.begin(), view.calls.end(), "clear") == 1,
+            "the list is emptied once, first");
+    Require(std::none_of(view.calls.begin(), view.calls.end(),
+                         [](const std::string& call) { return call.starts_with("box "); }),
+            "no box: the file exists");
     const int connections = kestrine::OpenDatabaseSlotCount();
     Require(connections <= 1, "never a second connection");
     Require(connections == 0 || view.rows.empty(),
@@ -117,17 +78,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     *argc = static_cast<int>(arguments.size());
     *argv = pointers.data();
 
-    std::string pattern = (fs::temp_directory_path() / "kestrine-fuzz-XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "a temporary folder can be made");
-    Folder() = pattern;
-    fs::current_path(Folder());
-    atexit(RemoveFolder);
+    folder = std::make_unique<kestrine::fixtures::ScopedWorkingFolder>();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever SQLite kept beside the previous input must not meet this one.
-    for (const auto& entry : fs::directory_iterator(Folder())) {
+    for (const auto& entry : fs::directory_iterator(folder->path())) {
         fs::remove_all(entry.path());
     }
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -139,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Refresh({});
     kestrine::CloseAllDatabaseSlots();
 
-    Require(ReadBytes(kestrine::kCatalogueFileName) == bytes, "the file's bytes are unchanged");
-    for (const auto& entry : fs::directory_iterator(Folder())) {
+    Require(kestrine::fixtures::ReadFileBytes(kestrine::kCatalogueFileName) == bytes,
+            "the file's bytes are unchanged");
+    for (const auto& entry : fs::directory_iterator(folder->path())) {
         Require(entry.path().filename() == kestrine::kCatalogueFileName,
                 "nothing stays beside the file once it is closed");
     }

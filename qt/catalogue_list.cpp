@@ -35,9 +35,10 @@ CatalogueListView::CatalogueListView(EventQueue& events, QWidget* parent)
     setModel(&model_);
     SetUpRows();
     SetUpHeading();
+    model_.SilenceWhileAnnouncing(selectionModel());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (SelectedRow() != -1) {
-            reportedNoSelection_ = false;
+            noSelectionClicks_.RowSelected();
         }
         Report(ControlEventKind::SelectionChanged);
     });
@@ -82,23 +83,6 @@ int CatalogueListView::SelectedRow() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-std::vector<int> CatalogueListView::HorizontalGridLines(int firstRowBottom, int rowHeight,
-                                                        int viewportHeight) {
-    std::vector<int> lines;
-    if (rowHeight <= 0) {
-        return lines;
-    }
-    // The first whole multiple of the pitch at or below the top of the viewport.
-    int y = (firstRowBottom - 1) % rowHeight;
-    if (y < 0) {
-        y += rowHeight;
-    }
-    for (; y < viewportHeight; y += rowHeight) {
-        lines.push_back(y);
-    }
-    return lines;
-}
-
 int CatalogueListView::RowPitch() const {
     if (model_.rowCount() > 0) {
         return rowHeight(0);
@@ -124,7 +108,8 @@ void CatalogueListView::PaintGridLines() {
         model_.rowCount() > 0 ? visualRect(model_.index(0, 0)).bottom() + 1 : pitch;
     const int width = viewport()->width();
     const int height = viewport()->height();
-    for (int y : HorizontalGridLines(firstRowBottom, pitch, height)) {
+    // The viewport starts below the heading, so every line within it is drawn.
+    for (int y : HorizontalGridLines(firstRowBottom, pitch, -1, height)) {
         painter.drawLine(0, y, width - 1, y);
     }
     const int columns = model_.columnCount();
@@ -141,8 +126,7 @@ void CatalogueListView::PaintGridLines() {
 }
 
 void CatalogueListView::ReportClickWithoutSelection() {
-    if (SelectedRow() == -1 && !reportedNoSelection_) {
-        reportedNoSelection_ = true;
+    if (noSelectionClicks_.ReportsSelectionChange(SelectedRow() != -1)) {
         Report(ControlEventKind::SelectionChanged);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue_model.h"
 #include "core/event_queue.h"
+#include "core/list_rules.h"
 
 namespace kestrine {
 
@@ -19,11 +20,6 @@ public:
     int SelectedRow() const;
     // The height of one row; in an empty list, the height a one-line row would have.
     int RowPitch() const;
-
-    // The y of each horizontal grid line within a viewport of the given height: one pixel
-    // above the lower edge of every row position, at the pitch of one row.
-    static std::vector<int> HorizontalGridLines(int firstRowBottom, int rowHeight,
-                                                int viewportHeight);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,7 +38,7 @@ private:
 
     EventQueue& events_;
     CatalogueModel model_;
-    bool reportedNoSelection_ = false;
+    NoSelectionClicks noSelectionClicks_;
 };
 
 }  // namespace kestrine

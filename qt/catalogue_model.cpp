@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 
 namespace kestrine {
@@ -76,6 +77,7 @@ void CatalogueModel::AppendRowText(const std::string& rowText) {
 void CatalogueModel::AnnouncePendingRows() {
     const int stored = StoredRows();
     if (stored > announcedRows_) {
+        const QSignalBlocker silence(silencedWhileAnnouncing_);
         beginInsertRows({}, announcedRows_, stored - 1);
         announcedRows_ = stored;
         endInsertRows();

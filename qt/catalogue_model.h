@@ -38,6 +38,9 @@ public:
 
     // Tells the view of the rows appended since it last heard; called from the event loop.
     void AnnouncePendingRows();
+    // The view's selection model, which must stay silent while new rows are announced: the
+    // program's own rows are no change of the user's.
+    void SilenceWhileAnnouncing(QObject* emitter) { silencedWhileAnnouncing_ = emitter; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -66,6 +69,7 @@ private:
     std::deque<StoredRow> rows_;       // grows without copying what it holds
     int announcedRows_ = 0;
     bool announcementPosted_ = false;
+    QObject* silencedWhileAnnouncing_ = nullptr;
     std::vector<std::string_view> fields_;  // kept to spare an allocation per row
 };
 

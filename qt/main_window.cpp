@@ -15,15 +15,12 @@
 #include <algorithm>
 
 #include "catalogue_list.h"
+#include "core/layout.h"
+#include "core/list_rules.h"
 
 namespace kestrine {
 
 namespace {
-
-constexpr int kFilterWidth = 100;
-constexpr int kFilterGap = 20;  // after the first and after the second filter field
-constexpr int kFilterRowY = 400;
-constexpr int kRowHeight = 20;
 
 // Each character becomes its own single capital, as the upper-case edit of Windows does,
 // so the text keeps its length and the cursor its place. A full mapping would turn ß into SS
@@ -81,10 +78,6 @@ void WrapCheaplyWhenLong(QPlainTextEdit* detail, qsizetype characters) {
     }
 }
 
-// Creation order, which is also the order of the keyboard focus.
-constexpr ControlId kCreationOrder[kControlCount] = {
-    CatalogueList, MnemonicFilter, OpcodeFilter, Filter8080, DetailField, LegendLabel, ResetButton};
-
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -92,11 +85,11 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 MainWindow::MainWindow() {
-    setWindowTitle(QStringLiteral("Kestrine 0.9"));
+    setWindowTitle(QString::fromUtf8(layout::kWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
     setWindowIcon(QIcon(QStringLiteral(":/kestrine/kestrine.xpm")));
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -114,51 +107,43 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
 }
 
-void MainWindow::CreateControls() {
+void MainWindow::CreateMainControls() {
     CreateCatalogueList();
-    CreateFilterField(MnemonicFilter, 0);
-    CreateFilterField(OpcodeFilter, kFilterWidth + kFilterGap);
-    CreateFilterField(Filter8080, 2 * (kFilterWidth + kFilterGap));
+    CreateFilterField(MnemonicFilter);
+    CreateFilterField(OpcodeFilter);
+    CreateFilterField(Filter8080);
     CreateDetailField();
     CreateLegend();
     CreateResetButton();
     SetToolTips();
 }
 
-void MainWindow::Adopt(ControlId id, QWidget* control, int x, int y, int width, int height) {
+void MainWindow::PlaceControl(ControlId id, QWidget* control) {
+    const layout::ControlPlace& place = layout::PlaceOf(id);
     control->setObjectName(QString::fromLatin1(ControlName(id)));
-    control->setGeometry(x, y, width, height);
+    control->setGeometry(place.x, place.y, place.width, place.height);
     control->show();
     controls_[id] = control;
 }
 
+void MainWindow::ReportEdit(ControlId id) {
+    events_.Append(MakeControlEvent(id, ControlEventKind::OtherKind));  // about to change
+    events_.Append(MakeControlEvent(id, ControlEventKind::TextChanged));
+}
+
 void MainWindow::CreateCatalogueList() {
     auto* list = new CatalogueListView(events_, this);
-    list->InsertListColumn(QStringLiteral("Mnem"), 100, 0);
-    Adopt(CatalogueList, list, 0, 0, kClientWidth, kFilterRowY);
-    struct Column {
-        const char* heading;
-        int width;
-        int position;
-    };
-    // "8080" asks for position 8 and lands at the end, as column 6.
-    static constexpr Column kColumns[] = {{"cyc", 80, 1},         {"bytes", 80, 2},
-                                          {"flags", 80, 3},       {"op-code", 100, 4},
-                                          {"description", 80, 5}, {"8080", 90, 8}};
-    for (const Column& column : kColumns) {
+    PlaceControl(CatalogueList, list);
+    for (const layout::ListColumn& column : layout::kListColumns) {
         list->InsertListColumn(QString::fromLatin1(column.heading), column.width, column.position);
     }
 }
 
-QLineEdit* MainWindow::CreateFilterField(ControlId id, int x) {
+void MainWindow::CreateFilterField(ControlId id) {
     auto* field = new QLineEdit(this);
     field->setValidator(new CapitalsValidator(field));
-    Adopt(id, field, x, kFilterRowY, kFilterWidth, kRowHeight);
-    connect(field, &QLineEdit::textEdited, this, [this, id] {
-        events_.Append(MakeControlEvent(id, ControlEventKind::OtherKind));  // about to change
-        events_.Append(MakeControlEvent(id, ControlEventKind::TextChanged));
-    });
-    return field;
+    PlaceControl(id, field);
+    connect(field, &QLineEdit::textEdited, this, [this, id] { ReportEdit(id); });
 }
 
 void MainWindow::CreateDetailField() {
@@ -166,10 +151,8 @@ void MainWindow::CreateDetailField() {
     detail->setTabChangesFocus(true);
     detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     detail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Adopt(DetailField, detail, 0, kFilterRowY + kRowHeight, kClientWidth, 60);
-    connect(detail, &QPlainTextEdit::textChanged, this, [this] {
-        events_.Append(MakeControlEvent(DetailField, ControlEventKind::TextChanged));
-    });
+    PlaceControl(DetailField, detail);
+    connect(detail, &QPlainTextEdit::textChanged, this, [this] { ReportEdit(DetailField); });
     // The document reports a user's edit before it lays the new text out. Only ever towards
     // the cheap wrapping: setting a text empties the document first, and reports that too.
     connect(detail->document(), &QTextDocument::contentsChange, detail, [detail] {
@@ -181,39 +164,30 @@ void MainWindow::CreateDetailField() {
 }
 
 void MainWindow::CreateLegend() {
-    auto* legend = new QLabel(QStringLiteral(" *Z80 only, /illegal Z80 +HD64180"), this);
+    auto* legend = new QLabel(QString::fromLatin1(layout::kLegendText), this);
     legend->setTextFormat(Qt::PlainText);
     legend->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     legend->setFocusPolicy(Qt::NoFocus);
-    // Right after the reset button, up to the right edge.
-    constexpr int kLegendX = 3 * kFilterWidth + 2 * kFilterGap + kRowHeight;
-    Adopt(LegendLabel, legend, kLegendX, kFilterRowY, kClientWidth - kLegendX, kRowHeight);
-    QPalette magenta = legend->palette();
-    magenta.setColor(QPalette::WindowText, QColor(255, 0, 255));
-    legend->setPalette(magenta);
+    PlaceControl(LegendLabel, legend);
+    QPalette legendColour = legend->palette();
+    legendColour.setColor(QPalette::WindowText,
+                          QColor(layout::kLegendRed, layout::kLegendGreen, layout::kLegendBlue));
+    legend->setPalette(legendColour);
 }
 
 void MainWindow::CreateResetButton() {
-    auto* button = new QPushButton(QStringLiteral("x"), this);
+    auto* button = new QPushButton(QString::fromLatin1(layout::kResetCaption), this);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
-    // Square, directly after the third filter field.
-    Adopt(ResetButton, button, 3 * kFilterWidth + 2 * kFilterGap, kFilterRowY, kRowHeight,
-          kRowHeight);
+    PlaceControl(ResetButton, button);
     connect(button, &QPushButton::clicked, this,
             [this] { events_.Append(MakeControlEvent(ResetButton, ControlEventKind::Pressed)); });
 }
 
 void MainWindow::SetToolTips() {
-    static constexpr std::pair<ControlId, const char*> kTips[] = {
-        {MnemonicFilter, "Filter for seek mnemonics"},
-        {OpcodeFilter, "Filter for op-code"},
-        {Filter8080, "Filter for 8080"},
-        {ResetButton, "Reset Filter"},
-        {DetailField, "info"}};
-    for (const auto& [control, tip] : kTips) {
-        if (QWidget* widget = Control(control)) {
-            widget->setToolTip(QString::fromLatin1(tip));
+    for (const layout::ToolTip& tip : layout::kToolTips) {
+        if (QWidget* widget = Control(tip.control)) {
+            widget->setToolTip(QString::fromLatin1(tip.text));
         }
     }
 }
@@ -234,7 +208,6 @@ void MainWindow::ClearCatalogueList() {
 
 void MainWindow::AppendCatalogueRow(const std::string& rowText) {
     if (List() != nullptr) {
-        EventQueue::DiscardScope discard(events_);
         List()->Model().AppendRowText(rowText);
     }
 }
@@ -267,7 +240,6 @@ void MainWindow::SetControlText(ControlId control, const std::string& text) {
     if (widget == nullptr) {
         return;
     }
-    EventQueue::DiscardScope discard(events_);
     const QSignalBlocker blocker(widget);
     if (auto* field = qobject_cast<QLineEdit*>(widget)) {
         field->setText(FromUtf8(text));
@@ -329,18 +301,6 @@ void MainWindow::TrackEscapeKey(QEvent* event) {
     }
 }
 
-std::vector<QWidget*> MainWindow::TabStops() const {
-    std::vector<QWidget*> stops;
-    for (ControlId id : kCreationOrder) {
-        QWidget* control = Control(id);
-        if (control != nullptr && control->isEnabled() && control->isVisible() &&
-            (control->focusPolicy() & Qt::TabFocus)) {
-            stops.push_back(control);
-        }
-    }
-    return stops;
-}
-
 bool MainWindow::MoveFocusOnTab(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() != QEvent::KeyPress || !isActiveWindow()) {
@@ -352,18 +312,20 @@ bool MainWindow::MoveFocusOnTab(QEvent* event) {
     if (!forward && !backward) {
         return false;
     }
-    const std::vector<QWidget*> stops = TabStops();
-    const int count = static_cast<int>(stops.size());
-    const auto focused = std::find_if(stops.begin(), stops.end(),
-                                      [](const QWidget* stop) { return stop->hasFocus(); });
-    // Without a focused control, Tab starts at the first stop and Shift+Tab at the last.
-    int next = forward ? 0 : count - 1;
-    if (focused != stops.end()) {
-        const int current = static_cast<int>(focused - stops.begin());
-        next = (current + (forward ? 1 : count - 1)) % count;
+    std::vector<bool> isStop;
+    int current = -1;
+    for (const layout::ControlPlace& place : layout::kControlPlaces) {
+        const QWidget* control = Control(place.control);
+        if (control != nullptr && control->hasFocus()) {
+            current = static_cast<int>(isStop.size());
+        }
+        isStop.push_back(control != nullptr && control->isEnabled() && control->isVisible() &&
+                         (control->focusPolicy() & Qt::TabFocus));
     }
-    if (count > 0) {
-        stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const int next = NextTabStop(isStop, current, forward);
+    if (next != -1) {
+        Control(layout::kControlPlaces[next].control)
+            ->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
     return true;  // Tab never reaches the focused control
 }

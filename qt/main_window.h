@@ -16,9 +16,6 @@ namespace kestrine {
 
 class CatalogueListView;
 
-inline constexpr int kClientWidth = 640;
-inline constexpr int kClientHeight = 480;
-
 // The one window of the program with its seven controls, addressed by ControlId. Controls
 // only append events to the queue; the event loop takes them through WaitForEvent.
 class MainWindow : public QWidget, public EventLoopWindow {
@@ -27,7 +24,7 @@ public:
     ~MainWindow() override;
 
     // Builds the seven controls in their creation order, then the legend colour and tooltips.
-    void CreateControls();
+    void CreateMainControls();
 
     QWidget* Control(ControlId control) const;
     CatalogueListView* List() const;
@@ -52,18 +49,20 @@ protected:
 
 private:
     void CreateCatalogueList();
-    QLineEdit* CreateFilterField(ControlId id, int x);
+    void CreateFilterField(ControlId id);
     void CreateDetailField();
     void CreateLegend();
     void CreateResetButton();
     void SetToolTips();
-    void Adopt(ControlId id, QWidget* control, int x, int y, int width, int height);
+    // Names the control, puts it at its place in the layout, shows it and registers it under id.
+    void PlaceControl(ControlId id, QWidget* control);
+    // The program's one way of reporting a user's edit: a notice that the text is about to
+    // change, then the change.
+    void ReportEdit(ControlId id);
 
     void ReportFocusChange(QObject* watched, QEvent::Type type);
     void TrackEscapeKey(QEvent* event);
     bool MoveFocusOnTab(QEvent* event);
-    // The controls that Tab visits, in creation order: enabled, visible and tab stops.
-    std::vector<QWidget*> TabStops() const;
 
     std::array<QWidget*, kControlCount> controls_{};
     EventQueue events_;

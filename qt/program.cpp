@@ -74,7 +74,7 @@ MainWindow* OpenMainWindow(Toolkit& toolkit) {
 }
 
 void CreateMainControls(MainWindow& window) {
-    window.CreateControls();
+    window.CreateMainControls();
 }
 
 void ShutDown(Toolkit& toolkit, MainWindow* window) {

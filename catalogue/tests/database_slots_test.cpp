@@ -4,23 +4,23 @@
 
 #include <filesystem>
 
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DatabaseSlotsTest : public ::testing::Test {
+class DatabaseSlotsTest : public testing::Test {
 protected:
     void SetUp() override {
-        testing::ExecuteOnFile(folder_.path() / "values.db",
-                               {"create table t(a, b, c)", "insert into t values (NULL, 42, 2.5)",
-                                "insert into t values (x'41004243', 'line\none', '')"});
+        fixtures::ExecuteOnFile(folder_.path() / "values.db",
+                                {"create table t(a, b, c)", "insert into t values (NULL, 42, 2.5)",
+                                 "insert into t values (x'41004243', 'line\none', '')"});
     }
     void TearDown() override { CloseAllDatabaseSlots(); }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
 };
 
 TEST_F(DatabaseSlotsTest, MissingFileFailsWithoutCreatingIt) {

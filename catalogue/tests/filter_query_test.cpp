@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
@@ -48,20 +48,20 @@ TEST(BuildFilterQuery, ExactRequestTexts) {
 }
 
 // The same requests run by SQLite against a small table, with the ids they must list.
-class FilterQueryInSQLite : public ::testing::Test {
+class FilterQueryInSQLite : public testing::Test {
 protected:
     void SetUp() override {
-        testing::MakeCatalogue(folder_.path() / "filters.db",
-                               {
-                                   "'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
-                                   "'ld a,c', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
-                                   "'LDIR*', '21/16', '2', '-0P0--', 'ED B0', 'copy', NULL",
-                                   "'''QUOTE', '', '', '', '', '', ''",
-                                   "'ÄX', '', '', '', '', '', NULL",
-                                   "NULL, '', '', '', '', '', NULL",
-                               });
+        fixtures::MakeCatalogue(folder_.path() / "filters.db",
+                                {
+                                    "'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
+                                    "'ld a,c', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
+                                    "'LDIR*', '21/16', '2', '-0P0--', 'ED B0', 'copy', NULL",
+                                    "'''QUOTE', '', '', '', '', '', ''",
+                                    "'ÄX', '', '', '', '', '', NULL",
+                                    "NULL, '', '', '', '', '', NULL",
+                                });
         ASSERT_EQ(
-            sqlite3_open(testing::Utf8Path(folder_.path() / "filters.db").c_str(), &connection_),
+            sqlite3_open(fixtures::Utf8Path(folder_.path() / "filters.db").c_str(), &connection_),
             SQLITE_OK);
     }
     void TearDown() override { sqlite3_close(connection_); }
@@ -79,7 +79,7 @@ protected:
         return ids;
     }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
     sqlite3* connection_ = nullptr;
 };
 

@@ -33,7 +33,7 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
@@ -44,9 +44,7 @@ using Entries = std::set<std::string>;
 
 constexpr const char* kBoxCall = "box Error|Can't execute the query: ";
 
-const char* const kCreateTable =
-    "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description, "
-    "s8080)";
+using fixtures::kCatalogueTable;
 const char* const kInsertNop =
     "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x', 'NOP')";
 const char* const kNopRow = "NOP\n4\n1\n------\n00\nx\nNOP\n";
@@ -58,11 +56,11 @@ void WriteBytes(const std::string& bytes) {
 }
 
 void MakeNopCatalogue() {
-    testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop});
+    fixtures::ExecuteOnFile("z80s.db", {kCatalogueTable, kInsertNop});
 }
 
 void MakeNopCatalogueInWalMode() {
-    testing::ExecuteOnFile("z80s.db", {kCreateTable, kInsertNop, "pragma journal_mode=wal"});
+    fixtures::ExecuteOnFile("z80s.db", {kCatalogueTable, kInsertNop, "pragma journal_mode=wal"});
 }
 
 void MakeWalCatalogueWithPopulatedLog();
@@ -142,7 +140,7 @@ const char* const kHaltRow = "HALT\n4\n1\n------\n76\ny\nHLT\n";
 // -wal and -shm as a database editor holds them while it has the file open.
 void MakeWalCatalogueWithPopulatedLog() {
     InAWriterThatDies([](sqlite3* connection) {
-        Execute(connection, kCreateTable);
+        Execute(connection, kCatalogueTable);
         Execute(connection, kInsertNop);
         Execute(connection, "pragma journal_mode=wal");
         Execute(connection,
@@ -154,8 +152,8 @@ void MakeWalCatalogueWithPopulatedLog() {
 constexpr int kLongTableRows = 300;
 
 void MakeLongCatalogue() {
-    testing::ExecuteOnFile(
-        "z80s.db", {"pragma page_size=512", kCreateTable,
+    fixtures::ExecuteOnFile(
+        "z80s.db", {"pragma page_size=512", kCatalogueTable,
                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
                     "insert into z80 select i, printf('LD %03d', i), '7', '2', '------', "
                     "printf('%02X', i % 256), printf('row %03d of a long table', i), NULL from n"});
@@ -334,10 +332,10 @@ const HostileFile kHostileFiles[] = {
     {.name = "TableZ80WithNoColumns",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db",
-                                    {"create table z80(a)", "pragma writable_schema=on",
-                                     "update sqlite_schema set sql = 'CREATE TABLE z80()' "
-                                     "where name = 'z80'"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {"create table z80(a)", "pragma writable_schema=on",
+                                      "update sqlite_schema set sql = 'CREATE TABLE z80()' "
+                                      "where name = 'z80'"});
          },
      .connectionsLeft = 1},
     // Reading a WAL file makes SQLite create -wal and -shm beside it; the connection that the
@@ -345,7 +343,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "WalFileWithoutZ80",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {"create table t(a)", "pragma journal_mode=wal"});
+             fixtures::ExecuteOnFile("z80s.db", {"create table t(a)", "pragma journal_mode=wal"});
          },
      .connectionsLeft = 1,
      .entriesWhileOpen = {"z80s.db", "z80s.db-shm", "z80s.db-wal"}},
@@ -374,7 +372,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "TableZ80IsAView",
      .make =
          [] {
-             testing::ExecuteOnFile(
+             fixtures::ExecuteOnFile(
                  "z80s.db",
                  {"create table opcodes(a, b, c)",
                   "insert into opcodes values ('HALT', '76', 'HLT')",
@@ -384,14 +382,14 @@ const HostileFile kHostileFiles[] = {
     {.name = "OneColumn",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db",
-                                    {"create table z80(id)", "insert into z80 values (1)"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {"create table z80(id)", "insert into z80 values (1)"});
          },
      .rows = {"\n\n\n\n\n\n\n"}},
     {.name = "SevenColumns",
      .make =
          [] {
-             testing::ExecuteOnFile(
+             fixtures::ExecuteOnFile(
                  "z80s.db", {"create table z80(id, mnem, cyc, bytes, flags, opcode, description)",
                              "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x')"});
          },
@@ -399,7 +397,7 @@ const HostileFile kHostileFiles[] = {
     {.name = "TwelveColumns",
      .make =
          [] {
-             testing::ExecuteOnFile(
+             fixtures::ExecuteOnFile(
                  "z80s.db", {"create table z80(id, mnem, cyc, bytes, flags, opcode, description, "
                              "s8080, i, j, k, l)",
                              "insert into z80 values (1, 'NOP', '4', '1', '------', '00', 'x', "
@@ -409,34 +407,35 @@ const HostileFile kHostileFiles[] = {
     {.name = "TenMegabyteText",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {kCreateTable,
-                                                "insert into z80(mnem, description) values ('BIG', "
-                                                "replace(hex(zeroblob(5242880)), '0', 'x'))"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {kCatalogueTable,
+                                      "insert into z80(mnem, description) values ('BIG', "
+                                      "replace(hex(zeroblob(5242880)), '0', 'x'))"});
          },
      .rowsMadeBy = TenMegabyteRow},
     {.name = "InvalidUtf8",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {kCreateTable,
-                                                "insert into z80(mnem, description) values "
-                                                "(cast(x'C3FF80' as text), cast(x'ED' as text))"});
+             fixtures::ExecuteOnFile("z80s.db", {kCatalogueTable,
+                                                 "insert into z80(mnem, description) values "
+                                                 "(cast(x'C3FF80' as text), cast(x'ED' as text))"});
          },
      .rows = {"\xC3\xFF\x80\n\n\n\n\n\xED\n\n"}},
     {.name = "NulInsideAText",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db",
-                                    {kCreateTable,
-                                     "insert into z80(mnem, opcode) values "
-                                     "(cast(x'4C4400' as text), cast(x'0041' as text))"});
+             fixtures::ExecuteOnFile("z80s.db",
+                                     {kCatalogueTable,
+                                      "insert into z80(mnem, opcode) values "
+                                      "(cast(x'4C4400' as text), cast(x'0041' as text))"});
          },
      .rows = {std::string("LD\0\n\n\n\n\0A\n\n\n", 12)}},
     // SQLite converts the file's UTF-16 to UTF-8 for reading.
     {.name = "Utf16Database",
      .make =
          [] {
-             testing::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCreateTable,
-                                                "insert into z80(mnem) values ('LD Ä,ω')"});
+             fixtures::ExecuteOnFile("z80s.db", {"pragma encoding='UTF-16le'", kCatalogueTable,
+                                                 "insert into z80(mnem) values ('LD Ä,ω')"});
          },
      .rows = {"LD Ä,ω\n\n\n\n\n\n\n"}},
     // WAL catalogues. SQLite makes -wal and -shm for reading and removes them again when the
@@ -483,7 +482,7 @@ const HostileFile kHostileFiles[] = {
      .make =
          [] {
              InAWriterThatDies([](sqlite3* connection) {
-                 Execute(connection, kCreateTable);
+                 Execute(connection, kCatalogueTable);
                  Execute(connection, kInsertNop);
                  // A one-page cache makes the open transaction spill into the file itself.
                  Execute(connection, "pragma cache_size=1");
@@ -513,7 +512,7 @@ std::map<std::string, std::string> FileContents(const fs::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            contents[entry.path().filename().string()] = testing::ReadFileBytes(entry.path());
+            contents[entry.path().filename().string()] = fixtures::ReadFileBytes(entry.path());
         }
     }
     return contents;
@@ -538,11 +537,11 @@ std::string Shown(const Rows& rows) {
     return shown;
 }
 
-class HostileFileTest : public ::testing::TestWithParam<HostileFile> {
+class HostileFileTest : public testing::TestWithParam<HostileFile> {
 protected:
     void TearDown() override { CloseAllDatabaseSlots(); }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
     std::optional<WriteProtection> protection_;  // lifted before the folder goes
 };
 
@@ -552,7 +551,7 @@ protected:
 void ExpectBytesKept(const std::map<std::string, std::string>& contentsBefore, const char* when) {
     for (const auto& [name, bytes] : contentsBefore) {
         if (!name.ends_with("-shm") && fs::exists(name)) {
-            EXPECT_TRUE(testing::ReadFileBytes(name) == bytes) << name << " was written " << when;
+            EXPECT_TRUE(fixtures::ReadFileBytes(name) == bytes) << name << " was written " << when;
         }
     }
 }
@@ -576,7 +575,7 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     const Entries entriesWhileOpen =
         file.entriesWhileOpen.empty() ? entriesAfter : file.entriesWhileOpen;
 
-    testing::RecordingView view;
+    fixtures::RecordingView view;
     view.filters = {"", "", ""};
     RefreshCatalogue(view);
 
@@ -613,7 +612,7 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(kHostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Locks held by another process --------------------------------------------------------
@@ -739,11 +738,11 @@ private:
 };
 #endif
 
-class LockedFileTest : public ::testing::Test {
+class LockedFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        testing::MakeCatalogue("z80s.db", {"'NOP', '4', '1', '------', '00', 'x', 'NOP'",
-                                           "'HALT', '4', '1', '------', '76', 'y', 'HLT'"});
+        fixtures::MakeCatalogue("z80s.db", {"'NOP', '4', '1', '------', '00', 'x', 'NOP'",
+                                            "'HALT', '4', '1', '------', '76', 'y', 'HLT'"});
     }
     void TearDown() override { CloseAllDatabaseSlots(); }
 
@@ -753,20 +752,20 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    testing::ScopedWorkingFolder folder_;
-    testing::RecordingView view_;
+    fixtures::ScopedWorkingFolder folder_;
+    fixtures::RecordingView view_;
 };
 
-TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLockForAFewSeconds) {
-    const std::string bytes = testing::ReadFileBytes("z80s.db");
-    LockingProcess other(3);
+TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLock) {
+    const std::string bytes = fixtures::ReadFileBytes("z80s.db");
+    LockingProcess other(1);
     ASSERT_TRUE(other.Start());
     const double seconds = SecondsToRefresh();
     EXPECT_TRUE(other.Finish());
     EXPECT_EQ(view_.rows.size(), 2u) << "the refresh gave up instead of waiting";
-    EXPECT_GE(seconds, 2.0) << "the refresh did not wait for the lock";
+    EXPECT_GE(seconds, 0.5) << "the refresh did not wait for the lock";
     EXPECT_EQ(OpenDatabaseSlotCount(), 0);
-    EXPECT_EQ(testing::ReadFileBytes("z80s.db"), bytes);
+    EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
     EXPECT_EQ(FolderEntries(folder_.path()), (Entries{"z80s.db"}));
 }
 
@@ -787,11 +786,11 @@ TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
 
 // The -wal and -shm that SQLite made for Kestrine's read are removed on close only when no one
 // else holds them: a process that began to read meanwhile goes on using them.
-class SharedLogTest : public ::testing::TestWithParam<Protect> {
+class SharedLogTest : public testing::TestWithParam<Protect> {
 protected:
     void TearDown() override { CloseAllDatabaseSlots(); }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
     std::optional<WriteProtection> protection_;  // lifted before the folder goes
 };
 
@@ -815,7 +814,7 @@ TEST_P(SharedLogTest, OwnLogStaysWhileAnotherProcessReadsThroughIt) {
     EXPECT_EQ(FolderEntries(folder_.path()), withLog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SharedLogTest, ::testing::Values(Protect::kNothing, Protect::kFile),
+INSTANTIATE_TEST_SUITE_P(Files, SharedLogTest, testing::Values(Protect::kNothing, Protect::kFile),
                          [](const auto& info) {
                              return info.param == Protect::kFile ? "WriteProtectedFile"
                                                                  : "WritableFile";

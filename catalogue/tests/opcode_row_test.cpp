@@ -70,6 +70,15 @@ TEST(SplitRowText, GivesBackWhatJoinRowTextJoined) {
     }
 }
 
+TEST(RowFieldDeathTest, ColumnOutsideTheSevenEndsTheProcess) {
+    OpcodeRow row;
+    EXPECT_EQ(&RowField(row, 0), &row.mnem);
+    EXPECT_EQ(&RowField(row, 6), &row.s8080);
+    for (int column : {-1, 7}) {
+        EXPECT_DEATH(RowField(row, column), "column " + std::to_string(column));
+    }
+}
+
 TEST(SplitRowText, LineFeedInsideADescriptionShiftsTheLaterCells) {
     const OpcodeRow row{"NOP", "4", "1", "------", "00", "first\nsecond", "NOP"};
     const std::string text = JoinRowText(row);

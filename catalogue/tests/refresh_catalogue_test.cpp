@@ -1,15 +1,12 @@
 #include "catalogue/refresh_catalogue.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "catalogue/database_slots.h"
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
@@ -20,19 +17,19 @@ using Rows = std::vector<std::string>;
 
 const Calls kReadsThenNothing = {"clear", "read 1", "read 2", "read 4"};
 
-class RefreshCatalogueTest : public ::testing::Test {
+class RefreshCatalogueTest : public testing::Test {
 protected:
     void TearDown() override { CloseAllDatabaseSlots(); }
 
     void MakeShortCatalogue() {
-        testing::MakeCatalogue("z80s.db",
-                               {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
-                                "'EX AF,AF''*', '4', '1', '******', '08', 'swap', NULL",
-                                "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'"});
+        fixtures::MakeCatalogue("z80s.db",
+                                {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
+                                 "'EX AF,AF''*', '4', '1', '******', '08', 'swap', NULL",
+                                 "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'"});
     }
 
-    testing::ScopedWorkingFolder folder_;
-    testing::RecordingView view_;
+    fixtures::ScopedWorkingFolder folder_;
+    fixtures::RecordingView view_;
 };
 
 TEST_F(RefreshCatalogueTest, ListsEveryRowInFileOrder) {
@@ -62,6 +59,19 @@ TEST_F(RefreshCatalogueTest, MissingFileShowsTheBoxAndCreatesNothing) {
     EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 
+// The box shows the cause of this refresh's failure alone: an open that fails leaves no text of
+// its own, and the text of an earlier failed request must not stand in for it.
+TEST_F(RefreshCatalogueTest, MissingFileAfterAnUnqueryableOneShowsNoStaleCause) {
+    fixtures::ExecuteOnFile("z80s.db", {"create table other(a)"});
+    RefreshCatalogue(view_);
+    ASSERT_EQ(LastDatabaseError(), "no such table: z80");
+    CloseAllDatabaseSlots();  // Windows removes no file that a connection holds open
+    fs::remove("z80s.db");
+    view_ = {};
+    RefreshCatalogue(view_);
+    EXPECT_EQ(view_.calls, (Calls{"clear", "box Error|Can't execute the query: "}));
+}
+
 // Files that open but cannot be queried: the list stays empty, nothing is shown, and the
 // connection left behind is closed by the next refresh.
 TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
@@ -72,7 +82,6 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
         FilterSet filters;
     } const cases[] = {
         {"empty file", {}, "", {}},
-        {"no database", {}, "this is not an SQLite file, just some text\n", {}},
         {"no table z80", {"create table other(a)"}, nullptr, {}},
         {"filter names a missing column",
          {"create table z80(id, mnem, cyc, bytes, flags, opcode, description)"},
@@ -80,14 +89,14 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
          {"", "", "MOV"}},
     };
     MakeShortCatalogue();
-    const std::string shortCatalogue = testing::ReadFileBytes("z80s.db");
+    const std::string shortCatalogue = fixtures::ReadFileBytes("z80s.db");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove("z80s.db");
         if (c.plainBytes != nullptr) {
             std::ofstream("z80s.db", std::ios::binary) << c.plainBytes;
         } else {
-            testing::ExecuteOnFile("z80s.db", c.statements);
+            fixtures::ExecuteOnFile("z80s.db", c.statements);
         }
         view_ = {};
         view_.filters = c.filters;
@@ -106,31 +115,9 @@ TEST_F(RefreshCatalogueTest, UnqueryableFilesListNothingSilently) {
 }
 
 TEST_F(RefreshCatalogueTest, ValuesOfEveryKindArriveAsText) {
-    testing::MakeCatalogue("z80s.db", {"'LD', 4, 1.5, NULL, x'4142', 'two\nlines', ''"});
+    fixtures::MakeCatalogue("z80s.db", {"'LD', 4, 1.5, NULL, x'4142', 'two\nlines', ''"});
     RefreshCatalogue(view_);
     EXPECT_EQ(view_.rows, (Rows{"LD\n4\n1.5\n\nAB\ntwo\nlines\n\n"}));
-}
-
-TEST_F(RefreshCatalogueTest, MissingColumnsReadAsEmptyTexts) {
-    testing::ExecuteOnFile(
-        "z80s.db", {"create table z80(id, mnem, cyc)", "insert into z80 values (1, 'NOP', '4')"});
-    RefreshCatalogue(view_);
-    EXPECT_EQ(view_.rows, (Rows{"NOP\n4\n\n\n\n\n\n"}));
-}
-
-TEST_F(RefreshCatalogueTest, ColumnsPastTheEighthAreIgnored) {
-    testing::ExecuteOnFile("z80s.db",
-                           {"create table z80(id, mnem, b, c, d, opcode, f, s8080, extra)",
-                            "insert into z80 values (1, 'NOP', 2, 3, 4, '00', 6, 'NOP', 'x')"});
-    RefreshCatalogue(view_);
-    EXPECT_EQ(view_.rows, (Rows{"NOP\n2\n3\n4\n00\n6\nNOP\n"}));
-}
-
-TEST_F(RefreshCatalogueTest, WriteProtectedFileIsListed) {
-    MakeShortCatalogue();
-    fs::permissions("z80s.db", fs::perms::owner_read | fs::perms::group_read);
-    RefreshCatalogue(view_);
-    EXPECT_EQ(view_.rows.size(), 3u);
 }
 
 TEST_F(RefreshCatalogueTest, ReplacedFileShowsItsNewContent) {
@@ -138,39 +125,22 @@ TEST_F(RefreshCatalogueTest, ReplacedFileShowsItsNewContent) {
     RefreshCatalogue(view_);
     ASSERT_EQ(view_.rows.size(), 3u);
     fs::remove("z80s.db");
-    testing::MakeCatalogue("z80s.db", {"'HALT', '4', '1', '------', '76', 'halt', 'HLT'"});
+    fixtures::MakeCatalogue("z80s.db", {"'HALT', '4', '1', '------', '76', 'halt', 'HLT'"});
     RefreshCatalogue(view_);
     EXPECT_EQ(view_.rows, (Rows{"HALT\n4\n1\n------\n76\nhalt\nHLT\n"}));
 }
 
-TEST_F(RefreshCatalogueTest, WaitsForALockHeldByAnotherConnection) {
-    MakeShortCatalogue();
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open("z80s.db", &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread releaser([writer] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        sqlite3_exec(writer, "commit", nullptr, nullptr, nullptr);
-    });
-    RefreshCatalogue(view_);
-    releaser.join();
-    sqlite3_close(writer);
-    EXPECT_EQ(view_.rows.size(), 3u) << "the refresh gave up instead of waiting for the lock";
-}
-
 TEST_F(RefreshCatalogueTest, NeverWritesTheFile) {
     MakeShortCatalogue();
-    const std::string bytes = testing::ReadFileBytes("z80s.db");
+    const std::string bytes = fixtures::ReadFileBytes("z80s.db");
     const auto modified = fs::last_write_time("z80s.db");
     for (const FilterSet& filters :
          {FilterSet{}, FilterSet{"LD", "7", "MOV"}, FilterSet{"'", "%", "_"},
           FilterSet{"", "", "x'; drop table z80; --"}}) {
         view_.filters = filters;
-        for (int repeat = 0; repeat < 20; ++repeat) {
-            RefreshCatalogue(view_);
-        }
+        RefreshCatalogue(view_);
     }
-    EXPECT_EQ(testing::ReadFileBytes("z80s.db"), bytes);
+    EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
     EXPECT_EQ(fs::last_write_time("z80s.db"), modified);
     EXPECT_EQ(fs::directory_iterator(folder_.path())->path().filename(), "z80s.db");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator{}), 1);

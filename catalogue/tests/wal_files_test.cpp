@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 // A WAL catalogue read by a connection told not to checkpoint on close: SQLite leaves the -wal
 // and -shm that it made for the read, unless the connection is allowed a clean close again.
 // Then SQLite removes them itself, under its own exclusive lock.
-class WalFilesTest : public ::testing::TestWithParam<bool> {
+class WalFilesTest : public testing::TestWithParam<bool> {
 protected:
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
 };
 
 TEST_P(WalFilesTest, CleanCloseOfAnOwnEmptyLogRemovesIt) {
     const bool allowed = GetParam();
     ASSERT_TRUE(
-        testing::ExecuteOnFile("z80s.db", {"create table z80(a)", "pragma journal_mode=wal"}));
+        fixtures::ExecuteOnFile("z80s.db", {"create table z80(a)", "pragma journal_mode=wal"}));
     sqlite3* connection = nullptr;
     ASSERT_EQ(sqlite3_open_v2("z80s.db", &connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -41,7 +41,7 @@ TEST_P(WalFilesTest, CleanCloseOfAnOwnEmptyLogRemovesIt) {
     EXPECT_EQ(fs::exists("z80s.db-shm"), !allowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(WalFiles, WalFilesTest, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(WalFiles, WalFilesTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Allowed" : "NotAllowed"; });
 
 }  // namespace

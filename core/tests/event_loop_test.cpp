@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 
 #include "catalogue/database_slots.h"
 #include "core/escape_key.h"
+#include "fixtures/fixtures.h"
 
 namespace kestrine {
 namespace {
 
-namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 using Kind = ControlEventKind;
 
@@ -65,22 +64,11 @@ private:
     std::int16_t nextEscape_ = 0;
 };
 
-class EventLoopTest : public ::testing::Test {
+class EventLoopTest : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() / ("kestrine-loop-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-        CloseAllDatabaseSlots();
-    }
+    void TearDown() override { CloseAllDatabaseSlots(); }
 
-    fs::path previous_;
-    fs::path folder_;
+    fixtures::ScopedWorkingFolder folder_;
 };
 
 const Calls kRefresh = {"clear", "box"};

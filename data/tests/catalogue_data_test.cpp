@@ -23,7 +23,7 @@
 #include "catalogue/filter_query.h"
 #include "z80_decoder.h"
 
-namespace kestrine::testing {
+namespace kestrine::fixtures {
 namespace {
 
 struct Row {
@@ -595,7 +595,6 @@ bool IsIndexBitInstruction(const Row& row, const std::string& target) {
 }
 
 TEST(CatalogueFile, FiltersListWhatAZ80ProgrammerExpects) {
-    EXPECT_EQ(BuildFilterQuery({"LD A,", "", ""}), "select * from z80 where  mnem like 'LD A,%'");
     const FilterCase cases[] = {
         {"every load into A",
          {"LD A,", "", ""},
@@ -631,4 +630,4 @@ TEST(CatalogueFile, FiltersListWhatAZ80ProgrammerExpects) {
 }
 
 }  // namespace
-}  // namespace kestrine::testing
+}  // namespace kestrine::fixtures

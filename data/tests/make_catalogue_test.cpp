@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrine::testing {
+namespace kestrine::fixtures {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
-class MakeCatalogueTool : public ::testing::Test {
+class MakeCatalogueTool : public testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kestrine-data-XXXXXX").string();
@@ -179,4 +179,4 @@ TEST_F(MakeCatalogueTool, FailsWhenTheOutputFolderIsMissing) {
 }
 
 }  // namespace
-}  // namespace kestrine::testing
+}  // namespace kestrine::fixtures

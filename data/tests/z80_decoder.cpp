@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace kestrine::testing {
+namespace kestrine::fixtures {
 
 namespace {
 
@@ -694,4 +694,4 @@ std::optional<std::string> Decode8080(std::uint8_t op) {
     }
 }
 
-}  // namespace kestrine::testing
+}  // namespace kestrine::fixtures

@@ -5,9 +5,9 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "fixtures/fixtures.h"
 #include "qt/catalogue_list.h"
 #include "qt/main_window.h"
-#include "test_support.h"
 
 using namespace kestrine;
 
@@ -16,7 +16,7 @@ class EventLoopWidgetsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testing::ScopedWorkingFolder> folder_;
+    std::unique_ptr<fixtures::ScopedWorkingFolder> folder_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<QSignalSpy> refreshes_;
 
@@ -34,8 +34,8 @@ private:
 
 private slots:
     void init() {
-        folder_ = std::make_unique<testing::ScopedWorkingFolder>();
-        QVERIFY(testing::MakeCatalogue(
+        folder_ = std::make_unique<fixtures::ScopedWorkingFolder>();
+        QVERIFY(fixtures::MakeCatalogue(
             "z80s.db", {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
                         "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
                         "'LD A,(IX+d)*', '19', '3', '------', 'DD 7E d', 'A = (IX+d)', NULL",
@@ -43,7 +43,7 @@ private slots:
         window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
-        window_->CreateControls();
+        window_->CreateMainControls();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         RefreshCatalogue(*window_);
         QCoreApplication::processEvents();

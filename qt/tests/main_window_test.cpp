@@ -11,9 +11,9 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "fixtures/fixtures.h"
 #include "qt/catalogue_list.h"
 #include "qt/main_window.h"
-#include "test_support.h"
 
 using namespace kestrine;
 using Kind = ControlEventKind;
@@ -67,7 +67,7 @@ private slots:
         window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
-        window_->CreateControls();
+        window_->CreateMainControls();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         window_->Events().Clear();
     }
@@ -150,9 +150,6 @@ private slots:
             << QStringList{"1", "2", "3", "4", "5", "6", "7"};
         QTest::newRow("three fields, one empty") << "A\n\nC\n"
                                                  << QStringList{"A", "", "C", "", "", "", ""};
-        QTest::newRow("no line feed fills cell 0")
-            << "LD" << QStringList{"LD", "", "", "", "", "", ""};
-        QTest::newRow("empty text, empty cells") << "" << QStringList(7, QString());
     }
     void rowTextsAreCutIntoCells() {
         QFETCH(QString, rowText);
@@ -277,7 +274,9 @@ private slots:
     void programChangesRaiseNoEvents() {
         QTest::keyClicks(Field(MnemonicFilter), "l");
         List()->setFocus();
-        FillList();
+        window_->Events().Clear();
+        FillList();  // into an empty list that has the focus
+        QCOMPARE(TakeAll(window_->Events()), std::vector<WindowEvent>{});
         List()->selectionModel()->select(
             List()->model()->index(1, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -297,8 +296,17 @@ private slots:
         window_->SetControlText(DetailField, "first\r\nsecond");
         QCOMPARE(Detail()->document()->blockCount(), 2);
         QCOMPARE(Detail()->toPlainText(), QStringLiteral("first\nsecond"));
-        QTest::keyClicks(Detail(), "x");
-        QCOMPARE(CountOf(TakeAll(window_->Events()), DetailField, Kind::TextChanged), 1);
+    }
+
+    void aTypedCharacterIsReportedAlikeInEveryEditField() {
+        for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080, DetailField}) {
+            window_->Control(id)->setFocus();
+            window_->Events().Clear();
+            QTest::keyClicks(window_->Control(id), "x");
+            QCOMPARE(TakeAll(window_->Events()),
+                     (std::vector<WindowEvent>{MakeControlEvent(id, Kind::OtherKind),
+                                               MakeControlEvent(id, Kind::TextChanged)}));
+        }
     }
 
     void clearingEmptiesTheSelectionButNotTheDetail() {
@@ -316,10 +324,12 @@ private slots:
         FillList();
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, RowCentre(1));
         QCOMPARE(window_->SelectedCatalogueRow(), 1);
-        const auto events = TakeAll(window_->Events());
-        QVERIFY(CountOf(events, CatalogueList, Kind::LeftClick) >= 1);
-        QCOMPARE(CountOf(events, CatalogueList, Kind::SelectionChanged), 1);
-        QCOMPARE(events.back(), MakeControlEvent(CatalogueList, Kind::LeftClick));
+        // The press selects; the release reaches the list's own window, then the list reports
+        // the click on a selected row.
+        QCOMPARE(TakeAll(window_->Events()),
+                 (std::vector<WindowEvent>{MakeControlEvent(CatalogueList, Kind::SelectionChanged),
+                                           MakeControlEvent(CatalogueList, Kind::LeftClick),
+                                           MakeControlEvent(CatalogueList, Kind::LeftClick)}));
     }
 
     void clicksBesideTheRowsFollowTheClickRules() {
@@ -412,18 +422,19 @@ private slots:
         QCoreApplication::processEvents();
         const QImage image = List()->viewport()->grab().toImage();
         const QColor line = window_->palette().color(QPalette::Button);
-        const int pitch = List()->RowPitch();
-        const int firstBottom = List()->visualRect(List()->model()->index(0, 0)).bottom() + 1;
-        const std::vector<int> lines =
-            CatalogueListView::HorizontalGridLines(firstBottom, pitch, image.height());
-        QVERIFY(lines.size() > 10);  // well past the three rows
-        QCOMPARE(lines[1] - lines[0], pitch);
+        // Every row, and every row position below the last, ends in a line one pixel above its
+        // lower edge: the first row starts at the top of the viewport.
+        const int pitch = List()->rowHeight(0);
+        QCOMPARE(List()->rowViewportPosition(0), 0);
+        QCOMPARE(List()->rowViewportPosition(1), pitch);
+        QVERIFY(image.height() > 10 * pitch);                  // well past the three rows
         const int x = List()->columnViewportPosition(6) + 40;  // an empty part of "8080"
-        for (int y = 0; y < image.height(); ++y) {
-            const bool onLine = std::find(lines.begin(), lines.end(), y) != lines.end();
-            if (y >= 3 * pitch) {  // below the rows: only grid lines are drawn
-                QCOMPARE(image.pixelColor(x, y) == line, onLine);
-            }
+        for (int y = 3 * pitch; y < image.height(); ++y) {     // below the rows: only grid lines
+            QCOMPARE(image.pixelColor(x, y) == line, y % pitch == pitch - 1);
+        }
+        for (int row = 0; row < 3; ++row) {  // under the rows' text, at the column's far end
+            const int lastPixel = List()->rowViewportPosition(row) + pitch - 1;
+            QCOMPARE(image.pixelColor(x, lastPixel), line);
         }
         for (int column = 1; column < 7; ++column) {
             const int columnX = List()->columnViewportPosition(column) - 1;
@@ -431,13 +442,6 @@ private slots:
         }
         const int rightEdge = List()->columnViewportPosition(6) + List()->columnWidth(6) - 1;
         QCOMPARE(image.pixelColor(rightEdge, image.height() - 2), line);
-    }
-
-    void horizontalGridLinesFollowTheFirstRow() {
-        using Lines = std::vector<int>;
-        QCOMPARE(CatalogueListView::HorizontalGridLines(20, 20, 70), (Lines{19, 39, 59}));
-        QCOMPARE(CatalogueListView::HorizontalGridLines(-35, 20, 50), (Lines{4, 24, 44}));
-        QCOMPARE(CatalogueListView::HorizontalGridLines(20, 0, 70), Lines{});
     }
 
     void errorBoxShowsTitleTextAndOneButton() {

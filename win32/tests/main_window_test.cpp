@@ -10,7 +10,7 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
-#include "test_support.h"
+#include "fixtures/fixtures.h"
 #include "win32/program.h"
 #include "win32/wide_text.h"
 
@@ -44,7 +44,7 @@ std::wstring ClassName(HWND window) {
     return name;
 }
 
-class Win32WindowTest : public ::testing::Test {
+class Win32WindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { InitialiseToolkit(); }
     void SetUp() override {
@@ -441,7 +441,7 @@ private:
 class Win32LoopTest : public Win32WindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(testing::MakeCatalogue(
+        ASSERT_TRUE(fixtures::MakeCatalogue(
             folder_.path() / "z80s.db", {"'LD A,B', '4', '1', '------', '78', 'A = B', 'MOV A,B'",
                                          "'LD A,C', '4', '1', '------', '79', 'A = C', 'MOV A,C'",
                                          "'NOP', '4', '1', '------', '00', 'nothing', 'NOP'"}));
@@ -457,7 +457,7 @@ protected:
     }
     int Rows() { return static_cast<int>(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0)); }
 
-    testing::ScopedWorkingFolder folder_;
+    fixtures::ScopedWorkingFolder folder_;
     std::unique_ptr<CountingWindow> counting_;
 };
 
