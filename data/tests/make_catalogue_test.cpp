@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "fixtures/fixtures.h"
 
 namespace kestrine::fixtures {
 namespace {
@@ -29,22 +29,8 @@ const std::string kGoodSource = "# a comment line\n" + kHeader +
                                 "NEG/\t8\t2\t*1V***\tED 4C\tNegate A.\t\n"
                                 "MLT BC+\t17\t2\t------\tED 4C\tMultiply B by C.\t\n";
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class MakeCatalogueTool : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kestrine-data-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // Writes the source, runs the tool on it and gives its exit code.
     int Build(const std::string& source) {
         std::ofstream(folder_ / "z80.tsv", std::ios::binary) << source;
@@ -57,7 +43,7 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Stderr() const { return ReadAll(folder_ / "stderr.txt"); }
+    std::string Stderr() const { return ReadFileBytes(folder_ / "stderr.txt"); }
     std::set<std::string> Files() const {
         std::set<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
@@ -89,7 +75,8 @@ protected:
         return rows;
     }
 
-    fs::path folder_;
+    ScopedWorkingFolder folderInUse_;
+    const fs::path folder_ = folderInUse_.path();
 };
 
 TEST_F(MakeCatalogueTool, BuildsTheRowsInDisplayOrderAndLeavesNothingElse) {
@@ -159,13 +146,13 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedLineNamingItAndWritesNothing) {
         {"only comments", "# nothing here\n", ":1: no header line"},
     };
     ASSERT_EQ(Build(kGoodSource), 0) << Stderr();
-    const std::string before = ReadAll(folder_ / "z80s.db");
+    const std::string before = ReadFileBytes(folder_ / "z80s.db");
     for (const BadSource& bad : cases) {
         SCOPED_TRACE(bad.name);
         EXPECT_NE(Build(bad.source), 0);
         EXPECT_NE(Stderr().find((folder_ / "z80.tsv").string() + bad.message), std::string::npos)
             << Stderr();
-        EXPECT_EQ(ReadAll(folder_ / "z80s.db"), before);
+        EXPECT_EQ(ReadFileBytes(folder_ / "z80s.db"), before);
         EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "z80s.db", "stderr.txt"}));
     }
 }
