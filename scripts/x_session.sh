@@ -112,3 +112,19 @@ expect_missing_catalogue_box() {
     [[ -z $(ls -A "$empty") ]] || fail "a missing catalogue was created"
     echo "ok: a missing catalogue shows the box titled \"Error\", then an empty list, and creates nothing"
 }
+
+# The list is filled at start, and typing "ld sp" into the mnemonic filter narrows it; leaves
+# the full list's ink in $full_list_ink.
+expect_typing_narrows_the_list() {
+    full_list_ink=$(list_ink)
+    [[ $full_list_ink -gt 3 ]] || fail "the list looks empty at start ($full_list_ink)"
+    echo "ok: the list is filled at start"
+    click_control mnemonic
+    xdotool type --delay 30 'ld sp'
+    sleep 0.5
+    local narrowed
+    narrowed=$(list_ink)
+    [[ $narrowed -lt $full_list_ink && $narrowed -gt 0 ]] ||
+        fail "typing did not narrow the list ($full_list_ink -> $narrowed)"
+    echo "ok: typing narrows the list ($full_list_ink -> $narrowed)"
+}

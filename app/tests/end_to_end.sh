@@ -15,15 +15,7 @@ checksum=$(sha256sum <"$folder/z80s.db")
 
 # Starts, shows the list, narrows it while typing, and ends on Escape.
 start_program "$folder"
-full=$(list_ink)
-[[ $full -gt 3 ]] || fail "the list looks empty at start ($full)"
-echo "ok: the list is filled at start"
-click_control mnemonic
-xdotool type --delay 30 'ld sp'
-sleep 0.5
-narrowed=$(list_ink)
-[[ $narrowed -lt $full && $narrowed -gt 0 ]] || fail "typing did not narrow the list ($full -> $narrowed)"
-echo "ok: typing narrows the list ($full -> $narrowed)"
+expect_typing_narrows_the_list
 xdotool key Escape
 expect_exit_zero_within 1 "Escape"
 

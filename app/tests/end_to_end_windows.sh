@@ -33,14 +33,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "ok: the window \"Kestrine 0.9\" has a client area of 640x480"
 
 # Filled at start; typing narrows; a click spells a row out; x brings every row back.
-full=$(list_ink)
-[[ $full -gt 3 ]] || fail "the list looks empty at start ($full)"
-click_control mnemonic
-xdotool type --delay 30 'ld sp'
-sleep 0.5
-narrowed=$(list_ink)
-[[ $narrowed -lt $full && $narrowed -gt 0 ]] || fail "typing did not narrow the list ($full -> $narrowed)"
-echo "ok: typing narrows the list ($full -> $narrowed)"
+expect_typing_narrows_the_list
 # Away from the filter field, whose tooltip would cover the detail field.
 xdotool mousemove --window "$window" 600 300
 sleep 0.3
@@ -52,7 +45,8 @@ sleep 0.5
 echo "ok: a click on a row fills the detail field"
 click_control reset
 sleep 0.5
-[[ $(list_ink) -eq $full ]] || fail "x did not bring every row back ($(list_ink), not $full)"
+[[ $(list_ink) -eq $full_list_ink ]] ||
+    fail "x did not bring every row back ($(list_ink), not $full_list_ink)"
 echo "ok: x brings every row back"
 xdotool key Escape
 expect_exit_zero_within 3 "Escape"
