@@ -18,8 +18,8 @@ if ! wmctrl -m >/dev/null 2>&1; then
     wm_pid=$!
 fi
 # A window mapped while openbox is still starting can stay unmapped for good: wait until the
-# window manager has announced itself.
-for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+# window manager has announced itself and keeps its list of clients.
+for _ in $(seq 100); do wmctrl -l >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Starts the program in the given folder and waits until its window is mapped and focused.
 start_program() {

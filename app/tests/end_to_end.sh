@@ -20,7 +20,7 @@ xdotool key Escape
 expect_exit_zero_within 1 "Escape"
 
 start_program "$folder"
-wmctrl -c 'Kestrine 0.9'
+wmctrl -i -c "$window"
 expect_exit_zero_within 2 "the close request"
 
 start_program "$folder"
