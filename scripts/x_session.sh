@@ -12,14 +12,20 @@ fail() {
     exit 1
 }
 
-# A display shared with others may have its window manager already.
-if ! wmctrl -m >/dev/null 2>&1; then
+# A display shared with others may have its window manager already. Openbox now and then dies
+# at once on a fresh display, so it gets three tries. A window mapped while openbox is still
+# starting can stay unmapped for good: wait until it has announced itself and keeps its list of
+# clients.
+for _ in 1 2 3; do
+    wmctrl -l >/dev/null 2>&1 && break
     openbox >/dev/null 2>&1 &
     wm_pid=$!
-fi
-# A window mapped while openbox is still starting can stay unmapped for good: wait until the
-# window manager has announced itself and keeps its list of clients.
-for _ in $(seq 100); do wmctrl -l >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 50); do
+        wmctrl -l >/dev/null 2>&1 || ! kill -0 "$wm_pid" 2>/dev/null && break
+        sleep 0.1
+    done
+done
+wmctrl -l >/dev/null 2>&1 || fail "no window manager on $DISPLAY"
 
 # Starts the program in the given folder and waits until its window is mapped and focused.
 start_program() {
@@ -45,6 +51,12 @@ expect_exit_zero_within() {
     wait "$program_pid" || code=$?
     program_pid=
     [[ $code -eq 0 ]] || fail "$what: exit code $code"
+    # The X server may still list the ended program's window for a moment; a search then would
+    # find it rather than the next program's.
+    for _ in $(seq 40); do
+        xdotool search --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" >/dev/null 2>&1 || break
+        sleep 0.05
+    done
     echo "ok: $what ends with exit code 0"
 }
 
