@@ -2,7 +2,6 @@
 // on the shipped catalogue and on generated ones of 10 000 and 100 000 rows; and huge cells in
 // the list and the detail field.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bare_read.h"
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
 #include "core/event_loop.h"
@@ -52,25 +52,11 @@ void CountRows(benchmark::State& state, long rowsPerIteration) {
     state.counters["rows"] = static_cast<double>(rowsPerIteration);
 }
 
-// The floor: open, prepare, step every row reading its seven texts, close; nothing kept.
 void BareRead(benchmark::State& state) {
     WorkIn(static_cast<int>(state.range(0)));
     long rows = 0;
     for (auto _ : state) {
-        sqlite3* connection = nullptr;
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_open_v2("z80s.db", &connection, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_prepare_v2(connection, "select * from z80", -1, &statement, nullptr);
-        rows = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 1; column <= 7; ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(statement, column));
-            }
-            ++rows;
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(connection);
+        rows = bench::BareRead();
     }
     CountRows(state, rows);
 }

@@ -73,6 +73,10 @@ constexpr const char* ToolTipOf(ControlId control) {
     return nullptr;
 }
 
+// A detail text longer than this is laid out the cheap way (each front end says how): laying
+// out one long line of it as usual takes time that grows with the square of its length.
+inline constexpr int kLongDetailText = 10000;
+
 inline constexpr char kLegendText[] = " *Z80 only, /illegal Z80 +HD64180";
 inline constexpr char kResetCaption[] = "x";
 

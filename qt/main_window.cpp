@@ -65,8 +65,8 @@ const char* ControlName(ControlId id) {
 
 // Qt's usual wrapping, at a word boundary or else anywhere, takes time that grows with the
 // square of the longest word: a megabyte without a blank would hold the window for minutes.
-// A text longer than this wraps anywhere, in time that grows with its length alone.
-constexpr int kLongDetailText = 10000;
+// A long text wraps anywhere, in time that grows with its length alone.
+using layout::kLongDetailText;
 
 // Sets the wrapping for a text of that many characters, before the field lays it out.
 void WrapCheaplyWhenLong(QPlainTextEdit* detail, qsizetype characters) {

@@ -56,8 +56,7 @@ HACCEL CreateTabKeys() {
 // Centre and right alignment together, as asked; the Edit control settles what that means.
 // Wine's Edit control lays a centred or right-aligned line out in a time that grows with the
 // square of its length (a description of a million characters took minutes), a left-aligned
-// one in linear time: a text longer than this is shown left-aligned.
-constexpr std::size_t kLongDetailText = 10000;
+// one in linear time: a long text is shown left-aligned.
 
 DWORD DetailStyle(bool leftAligned) {
     const DWORD alignment = leftAligned ? ES_LEFT : ES_CENTER | ES_RIGHT;
@@ -148,8 +147,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_CTLCOLORSTATIC:
-            return ColourLegend(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
-                                wParam, lParam);
+            return ColourLegend(wParam, lParam);
         case WM_ACTIVATE:
             return OnActivate(wParam, lParam);
         case kResumeListDrawing:
@@ -199,7 +197,9 @@ LRESULT MainWindow::OnActivate(WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window_, WM_ACTIVATE, wParam, lParam);
 }
 
-LRESULT MainWindow::ColourLegend(HDC dc, HWND control, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::ColourLegend(WPARAM wParam, LPARAM lParam) {
+    const auto dc = reinterpret_cast<HDC>(wParam);
+    const auto control = reinterpret_cast<HWND>(lParam);
     // By identifier: the legend asks already while it is being created, before its handle is
     // known here.
     if (GetDlgCtrlID(control) != LegendLabel || GetParent(control) != window_) {
@@ -285,17 +285,23 @@ void MainWindow::CreateToolTips() {
     }
 }
 
+// A control as a tool of the tooltip window: the whole control, named by its handle.
+TTTOOLINFOW MainWindow::ToolOf(HWND control) const {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    return tool;
+}
+
 void MainWindow::SetToolTip(ControlId id, const char* tip) {
     HWND control = Control(id);
     if (toolTips_ == nullptr || control == nullptr) {
         return;
     }
     std::wstring text = ToWide(tip);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    TTTOOLINFOW tool = ToolOf(control);
     tool.lpszText = text.data();
     // Setting a control's tip again replaces the earlier one.
     SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -311,10 +317,7 @@ void MainWindow::AlignDetailField(bool leftAligned) {
     }
     detailLeftAligned_ = leftAligned;
     const bool focused = GetFocus() == old;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(old);
+    TTTOOLINFOW tool = ToolOf(old);
     SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     DestroyWindow(old);
     CreateEditField(DetailField, DetailStyle(leftAligned));
@@ -418,7 +421,7 @@ void MainWindow::SetControlText(ControlId control, const std::string& text) {
     const ProgramChange change(events_);
     const std::wstring wide = ToWide(text);
     if (control == DetailField) {
-        AlignDetailField(wide.size() > kLongDetailText);
+        AlignDetailField(wide.size() > static_cast<std::size_t>(layout::kLongDetailText));
     }
     SetWindowTextW(Control(control), wide.c_str());
 }

@@ -51,13 +51,14 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
-    LRESULT ColourLegend(HDC dc, HWND control, WPARAM wParam, LPARAM lParam);
+    LRESULT ColourLegend(WPARAM wParam, LPARAM lParam);
 
     HWND CreateControl(ControlId id, DWORD extendedStyle, const wchar_t* windowClass,
                        const std::string& text, DWORD style);
     void CreateCatalogueList();
     void CreateEditField(ControlId id, DWORD style);
     void CreateToolTips();
+    TTTOOLINFOW ToolOf(HWND control) const;
     void SetToolTip(ControlId id, const char* tip);
     void AlignDetailField(bool leftAligned);
     void MoveFocus(bool forward);

@@ -6,7 +6,6 @@
 #include <windows.h>
 // The process status API needs the window system's types first.
 #include <psapi.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_read.h"
 #include "bench/generated_catalogue.h"
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
@@ -42,23 +42,6 @@ double MedianMilliseconds(int repetitions, const std::function<void()>& run) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-// The floor: open, prepare, step every row reading its seven texts, close; nothing kept.
-void BareRead() {
-    sqlite3* connection = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_open_v2("z80s.db", &connection, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_prepare_v2(connection, "select * from z80", -1, &statement, nullptr);
-    volatile std::size_t bytes = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int column = 1; column <= 7; ++column) {
-            sqlite3_column_text(statement, column);
-            bytes = bytes + static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(connection);
 }
 
 // Dispatches what the refresh left for the window: the list's drawing resumes and it paints.
@@ -97,7 +80,7 @@ void MeasureRefresh(win32::MainWindow& window, const fs::path& root, const fs::p
     std::printf("|---|---|---|---|---|\n");
     for (int rows : {0, 10'000, 100'000}) {
         fs::current_path(CatalogueFolder(root, shipped, rows));
-        const double bare = MedianMilliseconds(repetitions, BareRead);
+        const double bare = MedianMilliseconds(repetitions, [] { bench::BareRead(); });
         const double list = MedianMilliseconds(repetitions, [&] { RefreshCatalogue(window); });
         PumpMessages();
         const double repaint = MedianMilliseconds(repetitions, [&] {

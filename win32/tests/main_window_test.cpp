@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,22 @@ protected:
 
     HWND Control(ControlId id) const { return window_->Control(id); }
     HWND List() const { return Control(CatalogueList); }
+    // The tooltip of the control as a whole-window tool, or nullopt when it has none.
+    std::optional<std::string> ToolTipText(ControlId id) const {
+        wchar_t tip[128] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = window_->Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
+        tool.lpszText = tip;
+        if (!SendMessageW(window_->ToolTips(), TTM_GETTOOLINFOW, 0,
+                          reinterpret_cast<LPARAM>(&tool)) ||
+            !(tool.uFlags & TTF_IDISHWND)) {
+            return std::nullopt;
+        }
+        SendMessageW(window_->ToolTips(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+        return ToUtf8(tip);
+    }
     // Types the text into the control as the keyboard would, one character message each.
     void Type(ControlId id, const std::wstring& text) {
         for (wchar_t character : text) {
@@ -183,19 +200,10 @@ TEST_F(Win32WindowTest, EachControlHasItsClassStylesIdPlaceFontAndTip) {
             << place.left << "," << place.top << " " << place.right << "," << place.bottom;
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), defaultFont);
 
-        wchar_t tip[128] = {};
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.hwnd = window_->Handle();
-        tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = tip;
-        const bool hasTip = SendMessageW(window_->ToolTips(), TTM_GETTOOLINFOW, 0,
-                                         reinterpret_cast<LPARAM>(&tool)) != 0;
-        EXPECT_EQ(hasTip, c.tip != nullptr);
-        if (hasTip) {
-            SendMessageW(window_->ToolTips(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
-            EXPECT_EQ(ToUtf8(tip), c.tip);
-            EXPECT_TRUE(tool.uFlags & TTF_IDISHWND);
+        const std::optional<std::string> tip = ToolTipText(c.id);
+        EXPECT_EQ(tip.has_value(), c.tip != nullptr);
+        if (tip && c.tip != nullptr) {
+            EXPECT_EQ(*tip, c.tip);
         }
     }
     const auto tipStyle = static_cast<DWORD>(GetWindowLongW(window_->ToolTips(), GWL_STYLE));
@@ -351,14 +359,7 @@ TEST_F(Win32WindowTest, ALongDetailTextIsShownWholeAndLeftAligned) {
 
     window_->SetControlText(DetailField, "short");
     EXPECT_EQ(alignment(), ES_CENTER | ES_RIGHT);
-    wchar_t tip[16] = {};
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = window_->Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(DetailField));
-    tool.lpszText = tip;
-    SendMessageW(window_->ToolTips(), TTM_GETTEXTW, 16, reinterpret_cast<LPARAM>(&tool));
-    EXPECT_EQ(ToUtf8(tip), "info");
+    EXPECT_EQ(ToolTipText(DetailField), "info");
     PumpMessages();
     const std::vector<WindowEvent> events = Events();
     EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const WindowEvent& event) {
