@@ -1,7 +1,7 @@
 # The two commands of the README, and a few more for developers.
 # Every target first installs the Debian packages the build needs, if any are missing.
 
-PRESET   ?= default
+# The Linux tree: preset "default", whose folder build/ the Windows tree reads z80s.db from.
 BUILD    := build
 # The same tree again, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the fuzz targets; make test runs its tests after the normal ones.
@@ -33,13 +33,13 @@ windows-deps:
 	@scripts/install-deps.sh $(WINDOWS_PACKAGES)
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset default >/dev/null
 
 build: configure
-	@cmake --build --preset $(PRESET)
+	@cmake --build --preset default
 
 test: build
-	@ctest --preset $(PRESET)
+	@ctest --preset default
 	@$(MAKE) --no-print-directory sanitized
 	@$(MAKE) --no-print-directory windows-test
 
@@ -56,7 +56,7 @@ windows: windows-build
 	@cmake --build --preset $(WINDOWS) --target windows_zip
 
 windows-build: configure windows-deps
-	@cmake --build --preset $(PRESET) --target z80s_db
+	@cmake --build --preset default --target z80s_db
 	@cmake --preset $(WINDOWS) >/dev/null
 	@cmake --build --preset $(WINDOWS)
 
@@ -90,9 +90,10 @@ screenshot-windows: windows-build
 
 # The Debian package, into $(BUILD)/.
 package: build
-	@cmake --build --preset $(PRESET) --target package
+	@cmake --build --preset default --target package
 
-format: deps
+format:
+	@scripts/install-deps.sh cmake clang-format
 	@cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P cmake/CheckFormat.cmake
 
 # build-sqlite/ stays: it holds the SQLite amalgamation for Windows, made from a download.

@@ -769,17 +769,49 @@ TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLock) {
     EXPECT_EQ(FolderEntries(folder_.path()), (Entries{"z80s.db"}));
 }
 
-// Takes the whole 20-second busy timeout, so it runs only on request:
-//   catalogue_tests --gtest_also_run_disabled_tests --gtest_filter='*GivesUp*'
-TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
+// SQLite's busy handler adds up the waits it asked the VFS for instead of reading a clock. A
+// default VFS whose sleep returns at once therefore runs the whole busy timeout in moments and
+// still tells how long the refresh would have waited.
+class InstantSleepVfs {
+public:
+    InstantSleepVfs() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+        vfs_.zName = "kestrine-instant-sleep";
+        vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            requestedMicroseconds_ += microseconds;
+            return microseconds;
+        };
+        requestedMicroseconds_ = 0;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~InstantSleepVfs() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+    InstantSleepVfs(const InstantSleepVfs&) = delete;
+    InstantSleepVfs& operator=(const InstantSleepVfs&) = delete;
+
+    static long long requestedMicroseconds() { return requestedMicroseconds_; }
+
+private:
+    // The base VFS keeps its own state in pAppData, so the copy shares it and the count lives
+    // here.
+    static inline long long requestedMicroseconds_ = 0;
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+};
+
+TEST_F(LockedFileTest, GivesUpSilentlyAfterTheBusyTimeout) {
+    const std::string bytes = fixtures::ReadFileBytes("z80s.db");
     LockingProcess other(30);
     ASSERT_TRUE(other.Start());
-    const double seconds = SecondsToRefresh();
+    const InstantSleepVfs instantSleep;
+    RefreshCatalogue(view_);
+    EXPECT_EQ(InstantSleepVfs::requestedMicroseconds(), 20'000'000) << "the busy timeout";
     EXPECT_TRUE(view_.rows.empty());
     EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), kBoxCall), 0);
     EXPECT_EQ(OpenDatabaseSlotCount(), 1) << "the request failed to prepare";
-    EXPECT_GE(seconds, 19.5);
-    EXPECT_LT(seconds, 25.0);
+    CloseAllDatabaseSlots();
+    EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
 }
 
 // --- Log files that another process shares ----------------------------------------------
