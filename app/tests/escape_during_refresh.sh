@@ -50,8 +50,14 @@ expect_escape_ends_the_refresh() {
     checksum=$(sha256sum <"$folder/z80s.db")
     (cd "$folder" && exec "${program[@]}") 2>"$work/stderr" &
     program_pid=$!
-    timeout 30 xdotool search --sync --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" \
-        >/dev/null || fail "$what: no window appeared"
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" |
+        head -1) || fail "$what: no window appeared"
+    if [[ ${program[0]} == wine ]]; then
+        # Wine learns of keys from the X events to its windows, and a window manager hands the
+        # focus to a wine window only once wine answers it, which it cannot while the thread is
+        # held: the test gives the focus itself, as a click before the refresh would have.
+        xdotool windowfocus --sync "$window"
+    fi
     # Long enough for the refresh to be well under way, also under wine.
     sleep 2
     kill -0 "$program_pid" 2>/dev/null || fail "$what: the program ended before Escape"
