@@ -21,7 +21,7 @@ struct Slot {
 };
 
 constexpr int kBusyTimeoutMs = 20000;
-// About a tenth of a millisecond of SQLite's work between two questions.
+// Some tens of microseconds of SQLite's work between two questions.
 constexpr int kInstructionsPerStopQuestion = 1000;
 
 std::map<int, Slot>& Slots() {

@@ -35,3 +35,5 @@ list(FILTER debian_hardening_flags EXCLUDE REGEX "^-ffile-prefix-map=")
 message(STATUS "Debian's build flags: ${debian_hardening_flags} ${debian_link_flags}")
 add_compile_options(${debian_hardening_flags})
 add_link_options(${debian_link_flags})
+# The package tests expect the protections only of a tree built this way.
+set(KESTRINE_HARDENED ON)
