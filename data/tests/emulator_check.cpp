@@ -547,13 +547,13 @@ void JudgeFlags(const std::vector<RowReport>& reports, std::vector<std::string>&
 
 }  // namespace
 
-std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, std::uint64_t seed,
-                                          int statesPerRow) {
+std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, const CpuModel& model,
+                                          std::uint64_t seed, int statesPerRow) {
     Z80exMachine machine;
     std::vector<RowReport> reports;
     std::vector<std::string> failures;
     for (const Row& row : rows) {
-        if (row.Marker() == '+') {
+        if (!TakesRow(model.emulatedMarkers, row)) {
             continue;
         }
         RowChecker checker(machine, row);
