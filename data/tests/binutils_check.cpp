@@ -382,7 +382,10 @@ std::vector<std::string> CheckRowsWithBinutils(const std::vector<Row>& rows, con
     for (const Dialect& dialect : model.dialects) {
         std::vector<const Row*> taken;
         for (const Row& row : rows) {
-            if (TakesRow(dialect.markers, row)) {
+            const std::string problem = row.FormProblem();
+            if (!problem.empty() && TakesRow(dialect.markers, row)) {
+                failures.push_back(row.Name() + ": " + problem);
+            } else if (TakesRow(dialect.markers, row)) {
                 taken.push_back(&row);
             }
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -34,6 +35,21 @@ std::vector<std::uint8_t> Row::OpcodeBytes() const {
         }
     }
     return bytes;
+}
+
+std::string Row::FormProblem() const {
+    static const std::regex kCycles("[0-9]+(/[0-9]+)?");
+    static const std::regex kToken("[0-9A-F]{2}|[nde]");
+    if (!std::regex_match(cyc, kCycles)) {
+        return "cyc " + cyc + ": not one count or two";
+    }
+    const std::vector<std::string> tokens = OpcodeTokens();
+    for (const std::string& token : tokens) {
+        if (!std::regex_match(token, kToken)) {
+            return "opcode: " + token + " is neither a hex byte nor a placeholder";
+        }
+    }
+    return tokens.empty() ? "opcode: empty" : "";
 }
 
 namespace {

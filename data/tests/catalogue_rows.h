@@ -28,6 +28,9 @@ struct Row {
     std::vector<std::uint8_t> OpcodeBytes() const;
     // The opcode's tokens, hex bytes and placeholders alike.
     std::vector<std::string> OpcodeTokens() const;
+    // What keeps the checks from reading the row: a cyc that is not one or two counts, an opcode
+    // token that is neither a hex byte nor n, d or e; empty when there is nothing.
+    std::string FormProblem() const;
     // "opcode ED 44 NEG*", how a failure names the row.
     std::string Name() const { return "opcode " + opcode + " " + mnem; }
 };

@@ -239,11 +239,11 @@ std::optional<bool> Overflows(const Instruction& instruction, const Moment& befo
         destination = Value{0, 8};
         source = OperandValue("A", before);
         subtracts = true;
-    } else if (operation == "INC" || operation == "DEC") {
-        destination = OperandValue(operands.at(0), before);
+    } else if ((operation == "INC" || operation == "DEC") && operands.size() == 1) {
+        destination = OperandValue(operands[0], before);
         source = Value{1, 8};
         subtracts = operation == "DEC";
-    } else if (kArithmetic.count(operation)) {
+    } else if (kArithmetic.count(operation) && !operands.empty()) {
         // SUB and CP name only the source; A is the destination.
         destination = OperandValue(operands.size() == 2 ? operands[0] : "A", before);
         source = OperandValue(operands.back(), before);
@@ -266,7 +266,8 @@ std::optional<bool> Overflows(const Instruction& instruction, const Moment& befo
 // The result whose parity a 'P' cell shows: what the instruction writes to its first operand,
 // A for the accumulator operations, the byte read for IN F,(C).
 std::optional<int> Result(const Instruction& instruction, const Moment& after, const Run& run) {
-    if (instruction.operation == "IN" && instruction.operands.at(0) == "F") {
+    if (instruction.operation == "IN" && !instruction.operands.empty() &&
+        instruction.operands[0] == "F") {
         return run.portReads.empty() ? std::nullopt
                                      : std::optional<int>(run.portReads.back().second);
     }
@@ -410,7 +411,7 @@ private:
         const std::optional<std::array<int, 6>> blockIo =
             IsBlockIo(instruction_.operation) ? BlockIoFlags(instruction_, before, run)
                                               : std::nullopt;
-        if (blockIo && report_.row->flags.substr(2, 1) != "P") {
+        if (blockIo && report_.row->flags.size() == 6 && report_.row->flags[2] != 'P') {
             FailOnce("block P/V", "flags " + report_.row->flags,
                      "the block I/O rule makes P/V a parity, 'P'");
         }
@@ -491,7 +492,9 @@ private:
                 run.after.iff1 != before.iff2) {
                 broken = "it does not return with IFF1 taking IFF2";
             }
-        } else if (operation == "IM" && run.after.im != std::stoi(instruction_.operands.at(0))) {
+        } else if (operation == "IM" &&
+                   instruction_.operands !=
+                       std::vector<std::string>{std::to_string(run.after.im)}) {
             broken = "it selects mode " + std::to_string(run.after.im);
         } else if (operation == "BIT") {
             Registers unchanged = run.after;
@@ -589,6 +592,10 @@ std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, const Cp
     std::vector<std::string> failures;
     for (const Row& row : rows) {
         if (!TakesRow(model.emulatedMarkers, row)) {
+            continue;
+        }
+        if (const std::string problem = row.FormProblem(); !problem.empty()) {
+            failures.push_back(row.Name() + ": " + problem);
             continue;
         }
         RowChecker checker(machine, row);

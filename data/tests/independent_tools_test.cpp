@@ -70,6 +70,8 @@ const PlantedError kPlantedErrors[] = {
      "opcode 80 ADD A,B: flags *0P***, P/V 'P': the parity of the result"},
     {"effect of a duplicate", "update z80 set mnem = 'IM 2/' where opcode = 'ED 4E'",
      "opcode = 'ED 4E'", true, "opcode ED 4E IM 2/: effect: it selects mode 0"},
+    {"cycle count that is no number", "update z80 set cyc = 'four' where opcode = '00'",
+     "opcode = '00'", true, "opcode 00 NOP: cyc four: not one count or two"},
     {"opcode byte", "update z80 set opcode = '42' where opcode = '41'", "mnem = 'LD B,C'", false,
      "opcode 42 LD B,C: mnem LD B,C: 42 disassembles to \"ld b,d\""},
     {"mnemonic", "update z80 set mnem = 'LD B,E' where opcode = '41'", "opcode = '41'", false,
