@@ -175,6 +175,11 @@ std::string Normalised(std::string text, const Row& row, std::size_t address) {
                        });
 }
 
+// A path for the shell, whatever its characters.
+std::string Quoted(const std::filesystem::path& path) {
+    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
+}
+
 int RunTool(const std::string& command) {
     return std::system(command.c_str());
 }
@@ -240,8 +245,8 @@ private:
             .write(reinterpret_cast<const char*>(blob.data()),
                    static_cast<std::streamsize>(blob.size()));
         const std::string command = std::string(KESTRINE_Z80_OBJDUMP) + " -D -z -b binary -m " +
-                                    dialect_.disassemblerMachine + " " + input.string() + " > " +
-                                    output.string();
+                                    dialect_.disassemblerMachine + " " + Quoted(input) + " > " +
+                                    Quoted(output);
         if (RunTool(command) != 0) {
             failures_.push_back(command + ": failed");
             return;
@@ -311,8 +316,8 @@ private:
         }
         // Rows that binutils does not know make it fail; their lines are named below.
         RunTool(std::string(KESTRINE_Z80_AS) + " -march=" + dialect_.assemblerCpu +
-                " -a=" + listing.string() + " -o " + (folder_ / "rows.o").string() + " " +
-                source.string() + " 2> " + errors.string());
+                " -a=" + Quoted(listing) + " -o " + Quoted(folder_ / "rows.o") + " " +
+                Quoted(source) + " 2> " + Quoted(errors));
         std::map<std::size_t, std::string> assembled;
         const std::regex line(R"(^\s*([0-9]+) [0-9a-f?]{4} ((?:[0-9A-F]{2} ?)+)\s*\t.*$)");
         std::istringstream lines(ReadText(listing));
