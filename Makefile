@@ -16,7 +16,7 @@ PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev l
             libgmock-dev libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
             imagemagick x11-utils xclip dpkg-dev file desktop-file-utils appstream lintian time \
-            binutils-z80
+            libz80ex-dev binutils-z80
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
             debian-archive-keyring xz-utils

@@ -3,7 +3,6 @@
 // instructions. The plain catalogue's own tests vouch for every row the two take over unchanged.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,75 +19,31 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue_rows.h"
 #include "fixtures/fixtures.h"
 #include "z80_decoder.h"
 
 namespace kestrine::fixtures {
 namespace {
 
-struct Row {
-    std::int64_t id = 0;
-    std::string mnem;
-    std::string cyc;
-    std::int64_t bytes = 0;
-    std::string flags;
-    std::string opcode;
-    std::string description;
-    std::optional<std::string> s8080;
-
-    char Marker() const {
-        const char last = mnem.back();
-        return last == '*' || last == '/' || last == '+' ? last : '\0';
-    }
-    std::string Bare() const { return Marker() ? mnem.substr(0, mnem.size() - 1) : mnem; }
-    // Every column but id and cyc, which the machines may change.
-    auto Unchanging() const { return std::tie(mnem, bytes, flags, opcode, description, s8080); }
-};
-
-std::string Text(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::vector<Row> ReadCatalogue(const char* file) {
-    std::vector<Row> rows;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, "select * from z80 order by id", -1, &statement, nullptr) !=
-            SQLITE_OK) {
-        ADD_FAILURE() << file << ": " << sqlite3_errmsg(db);
-    } else {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            Row row;
-            row.id = sqlite3_column_int64(statement, 0);
-            row.mnem = Text(statement, 1);
-            row.cyc = Text(statement, 2);
-            row.bytes = sqlite3_column_int64(statement, 3);
-            row.flags = Text(statement, 4);
-            row.opcode = Text(statement, 5);
-            row.description = Text(statement, 6);
-            if (sqlite3_column_type(statement, 7) != SQLITE_NULL) {
-                row.s8080 = Text(statement, 7);
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
+// Every column but id and cyc, which the machines may change.
+auto Unchanging(const Row& row) {
+    return std::tie(row.mnem, row.bytes, row.flags, row.opcode, row.description, row.s8080);
 }
 
 const std::vector<Row>& Z80Rows() {
-    static const std::vector<Row> rows = ReadCatalogue(KESTRINE_CATALOGUE_DB);
+    static const std::vector<Row> rows =
+        ReadRows(KESTRINE_CATALOGUE_DB, "select * from z80 order by id");
     return rows;
 }
 const std::vector<Row>& MsxRows() {
-    static const std::vector<Row> rows = ReadCatalogue(KESTRINE_MSX_CATALOGUE_DB);
+    static const std::vector<Row> rows =
+        ReadRows(KESTRINE_MSX_CATALOGUE_DB, "select * from z80 order by id");
     return rows;
 }
 const std::vector<Row>& NextRows() {
-    static const std::vector<Row> rows = ReadCatalogue(KESTRINE_NEXT_CATALOGUE_DB);
+    static const std::vector<Row> rows =
+        ReadRows(KESTRINE_NEXT_CATALOGUE_DB, "select * from z80 order by id");
     return rows;
 }
 
@@ -152,7 +107,7 @@ TEST(MsxCatalogue, HoldsEveryZ80RowAndNoHd64180Row) {
         EXPECT_NE(row.Marker(), '+');
         const auto plain = z80.find(row.opcode);
         ASSERT_NE(plain, z80.end()) << "not a row of the Z80 catalogue";
-        EXPECT_EQ(row.Unchanging(), plain->second.Unchanging()) << "a column besides cyc differs";
+        EXPECT_EQ(Unchanging(row), Unchanging(plain->second)) << "a column besides cyc differs";
         missing.erase(row.opcode);
     }
     EXPECT_EQ(missing, std::set<std::string>{}) << "Z80 rows missing from the MSX catalogue";
@@ -247,7 +202,7 @@ TEST(NextCatalogue, HoldsEveryZ80RowUnchangedAndNoHd64180Row) {
         }
         const auto plain = z80.find(row.opcode);
         ASSERT_NE(plain, z80.end()) << "neither a Z80 row nor a Z80N one";
-        EXPECT_EQ(row.Unchanging(), plain->second.Unchanging());
+        EXPECT_EQ(Unchanging(row), Unchanging(plain->second));
         EXPECT_EQ(row.cyc, plain->second.cyc);
         missing.erase(row.opcode);
     }
