@@ -141,8 +141,9 @@ TEST(MsxCatalogue, AgreesWithPublishedMsxTimings) {
         {"DD CB d 46", "22"}, {"DD CB d 06", "25"}, {"C4 n n", "18/11"}, {"C0", "12/6"},
     };
     for (const auto& [opcode, cyc] : published) {
-        const auto row = std::find_if(MsxRows().begin(), MsxRows().end(),
-                                      [&](const Row& r) { return r.opcode == opcode; });
+        const auto row =
+            std::find_if(MsxRows().begin(), MsxRows().end(),
+                         [opcode = opcode](const Row& r) { return r.opcode == opcode; });
         ASSERT_NE(row, MsxRows().end()) << opcode;
         EXPECT_EQ(row->cyc, cyc) << "opcode " << opcode << " " << row->mnem;
     }
