@@ -89,9 +89,9 @@ std::optional<Machine> MachineNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// The opcode fetches (M1 cycles) of one instruction. The first byte is always one; a prefix
-// (CB, ED, DD, FD) makes the byte after it one too. In DD CB d op and FD CB d op that is the CB:
-// the displacement and the last byte are read as data, so no catalogue row has more than two.
+// The opcode fetches (M1 cycles) of one instruction. The first byte is always fetched as an
+// opcode, and after a prefix (CB, ED, DD, FD) the next byte is too. In DD CB d op and FD CB d op
+// that is the CB: the displacement and the last byte are read as data, so no row has more than two.
 int CountM1Cycles(std::string_view opcode) {
     const std::string_view first = opcode.substr(0, 2);
     const bool prefix = first == "CB" || first == "ED" || first == "DD" || first == "FD";
