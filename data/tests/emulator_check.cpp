@@ -20,6 +20,9 @@ namespace {
 const std::array<int, 6> kFlagBits = {0, 1, 2, 4, 6, 7};
 const std::array<const char*, 6> kFlagNames = {"C", "N", "P/V", "H", "Z", "S"};
 constexpr std::string_view kChangingLetters = "*VPI?";
+const std::set<std::string> kArithmetic = {"ADD", "ADC", "SUB", "SBC", "CP"};
+// The operations that name only their source operand and leave the result in A.
+const std::set<std::string> kOnAccumulator = {"AND", "XOR", "OR", "SUB", "CP"};
 
 std::uint64_t Mix(std::uint64_t value) {
     value += 0x9E3779B97F4A7C15ULL;
@@ -169,18 +172,29 @@ struct Value {
 };
 
 std::optional<Value> RegisterValue(const std::string& name, const Registers& r) {
-    const std::map<std::string, Value> words = {
-        {"AF", {r.af, 16}}, {"BC", {r.bc, 16}}, {"DE", {r.de, 16}}, {"HL", {r.hl, 16}},
-        {"SP", {r.sp, 16}}, {"IX", {r.ix, 16}}, {"IY", {r.iy, 16}}};
-    const std::map<std::string, Value> bytes = {
-        {"A", {r.af >> 8, 8}},   {"B", {r.bc >> 8, 8}},     {"C", {r.bc & 0xFF, 8}},
-        {"D", {r.de >> 8, 8}},   {"E", {r.de & 0xFF, 8}},   {"H", {r.hl >> 8, 8}},
-        {"L", {r.hl & 0xFF, 8}}, {"IXH", {r.ix >> 8, 8}},   {"IXL", {r.ix & 0xFF, 8}},
-        {"IYH", {r.iy >> 8, 8}}, {"IYL", {r.iy & 0xFF, 8}}, {"I", {r.i, 8}},
-        {"R", {r.r, 8}}};
-    for (const auto* table : {&words, &bytes}) {
-        if (const auto found = table->find(name); found != table->end()) {
-            return found->second;
+    struct Named {
+        const char* name;
+        std::uint16_t Registers::*pair;
+        int shift;  // 0 for the low byte, 8 for the high byte
+        int width;
+    };
+    static const Named kRegisters[] = {
+        {"AF", &Registers::af, 0, 16}, {"BC", &Registers::bc, 0, 16},
+        {"DE", &Registers::de, 0, 16}, {"HL", &Registers::hl, 0, 16},
+        {"SP", &Registers::sp, 0, 16}, {"IX", &Registers::ix, 0, 16},
+        {"IY", &Registers::iy, 0, 16}, {"A", &Registers::af, 8, 8},
+        {"B", &Registers::bc, 8, 8},   {"C", &Registers::bc, 0, 8},
+        {"D", &Registers::de, 8, 8},   {"E", &Registers::de, 0, 8},
+        {"H", &Registers::hl, 8, 8},   {"L", &Registers::hl, 0, 8},
+        {"IXH", &Registers::ix, 8, 8}, {"IXL", &Registers::ix, 0, 8},
+        {"IYH", &Registers::iy, 8, 8}, {"IYL", &Registers::iy, 0, 8}};
+    if (name == "I" || name == "R") {
+        return Value{name == "I" ? r.i : r.r, 8};
+    }
+    for (const Named& named : kRegisters) {
+        if (name == named.name) {
+            const int mask = named.width == 16 ? 0xFFFF : 0xFF;
+            return Value{(r.*named.pair >> named.shift) & mask, named.width};
         }
     }
     return std::nullopt;
@@ -228,7 +242,7 @@ std::optional<bool> Overflows(const Instruction& instruction, const Moment& befo
         destination = OperandValue(operands.at(0), before);
         source = Value{1, 8};
         subtracts = operation == "DEC";
-    } else if (std::set<std::string>{"ADD", "ADC", "SUB", "SBC", "CP"}.count(operation)) {
+    } else if (kArithmetic.count(operation)) {
         // SUB and CP name only the source; A is the destination.
         destination = OperandValue(operands.size() == 2 ? operands[0] : "A", before);
         source = OperandValue(operands.back(), before);
@@ -251,13 +265,12 @@ std::optional<bool> Overflows(const Instruction& instruction, const Moment& befo
 // The result whose parity a 'P' cell shows: what the instruction writes to its first operand,
 // A for the accumulator operations, the byte read for IN F,(C).
 std::optional<int> Result(const Instruction& instruction, const Moment& after, const Run& run) {
-    const std::set<std::string> accumulator = {"AND", "XOR", "OR", "SUB", "CP"};
     if (instruction.operation == "IN" && instruction.operands.at(0) == "F") {
         return run.portReads.empty() ? std::nullopt
                                      : std::optional<int>(run.portReads.back().second);
     }
     const std::string operand =
-        instruction.operands.empty() || accumulator.count(instruction.operation)
+        instruction.operands.empty() || kOnAccumulator.count(instruction.operation)
             ? "A"
             : instruction.operands[0];
     const auto value = OperandValue(operand, after);
@@ -265,8 +278,9 @@ std::optional<int> Result(const Instruction& instruction, const Moment& after, c
 }
 
 bool IsBlockIo(const std::string& operation) {
-    return std::set<std::string>{"INI", "IND", "INIR", "INDR", "OUTI", "OUTD", "OTIR", "OTDR"}
-        .count(operation);
+    static const std::set<std::string> kBlockIo = {"INI",  "IND",  "INIR", "INDR",
+                                                   "OUTI", "OUTD", "OTIR", "OTDR"};
+    return kBlockIo.count(operation) == 1;
 }
 
 // The flags of INI, OUTI and their relatives as measured on the chip: Z and S from B after the
@@ -358,24 +372,28 @@ private:
         CheckEffect(placed, run);
     }
 
+    // " and 2 wait states for its 2 opcode fetches", on a machine that adds them.
+    std::string WaitText(const Run& run) const {
+        if (waitStatesPerM1_ == 0) {
+            return "";
+        }
+        return " and " + std::to_string(waitStatesPerM1_ * run.m1Fetches) +
+               " wait states for its " + std::to_string(run.m1Fetches) + " opcode fetches";
+    }
+
     void CheckCycles(const Placed& placed, const Run& run, bool taken) {
         (taken ? takenRuns_ : otherRuns_) += 1;
         const int expected =
             taken || !instruction_.TwoOutcomes() ? instruction_.cycles : instruction_.otherCycles;
-        // A machine that stretches every opcode fetch: the M1 reads that z80ex reports.
+        // A machine that stretches every opcode fetch: the reads that z80ex makes with M1 active.
         const int waitStates = waitStatesPerM1_ * run.m1Fetches;
         if (run.tStates + waitStates != expected) {
             const std::string outcome = !instruction_.TwoOutcomes() ? "a run"
                                         : taken ? "a run that jumped or repeated"
                                                 : "a run that fell through";
-            const std::string waits = waitStatesPerM1_ == 0
-                                          ? ""
-                                          : " and " + std::to_string(waitStates) +
-                                                " wait states for its " +
-                                                std::to_string(run.m1Fetches) + " opcode fetches";
             FailOnce("cyc" + std::to_string(taken), "cyc " + report_.row->cyc,
-                     outcome + " took " + std::to_string(run.tStates) + " T-states" + waits +
-                         "; state " + placed.state.Text());
+                     outcome + " took " + std::to_string(run.tStates) + " T-states" +
+                         WaitText(run) + "; state " + placed.state.Text());
         }
     }
 
@@ -388,7 +406,8 @@ private:
         const std::optional<std::array<int, 6>> blockIo =
             IsBlockIo(instruction_.operation) ? BlockIoFlags(instruction_, before, run)
                                               : std::nullopt;
-        const std::string state = placed.state.Text();
+        // The state's text only when a run breaks something: making it for every run is slow.
+        const auto state = [&placed] { return placed.state.Text(); };
         for (std::size_t flag = 0; flag < 6; ++flag) {
             FlagRecord& record = report_.flags[flag];
             ++record.runs;
@@ -397,15 +416,15 @@ private:
             if (record.kept && is != was) {
                 record.kept = false;
                 record.notKept = "it went from " + std::to_string(was) + " to " +
-                                 std::to_string(is) + " in state " + state;
+                                 std::to_string(is) + " in state " + state();
             }
             if (record.zero && is != 0) {
                 record.zero = false;
-                record.notZero = "it was 1 after state " + state;
+                record.notZero = "it was 1 after state " + state();
             }
             if (record.one && is != 1) {
                 record.one = false;
-                record.notOne = "it was 0 after state " + state;
+                record.notOne = "it was 0 after state " + state();
             }
             std::optional<int> expected;
             std::string rule;
@@ -417,7 +436,7 @@ private:
             }
             if (expected && *expected != is && record.ruleBroken.empty()) {
                 record.ruleBroken = rule + " gives " + std::to_string(*expected) +
-                                    ", the run shows " + std::to_string(is) + "; state " + state;
+                                    ", the run shows " + std::to_string(is) + "; state " + state();
             }
         }
     }
@@ -555,16 +574,16 @@ void JudgeFlags(const std::vector<RowReport>& reports, std::vector<std::string>&
 
 }  // namespace
 
-std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, std::uint64_t seed,
-                                          int waitStatesPerM1, int statesPerRow) {
+std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, const CpuModel& model,
+                                          std::uint64_t seed, int statesPerRow) {
     Z80exMachine machine;
     std::vector<RowReport> reports;
     std::vector<std::string> failures;
     for (const Row& row : rows) {
-        if (row.Marker() == '+') {
+        if (!TakesRow(model.emulatedMarkers, row)) {
             continue;
         }
-        RowChecker checker(machine, row, waitStatesPerM1);
+        RowChecker checker(machine, row, model.waitStatesPerM1);
         reports.push_back(checker.Check(Mix(seed ^ TextSeed(row.opcode)), statesPerRow));
         failures.insert(failures.end(), reports.back().failures.begin(),
                         reports.back().failures.end());

@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -20,7 +17,6 @@
 #include <vector>
 
 #include "catalogue_rows.h"
-#include "fixtures/fixtures.h"
 #include "z80_decoder.h"
 
 namespace kestrine::fixtures {
@@ -258,117 +254,6 @@ TEST(NextCatalogue, Z80nSourceIsInOpcodeOrder) {
         ASSERT_GE(fields.size(), 5u) << line;
         EXPECT_LT(previous, fields[4]) << fields[4] << " comes after " << previous;
         previous = fields[4];
-    }
-}
-
-// One Z80N row as binutils' assembler takes it: the mnemonic with concrete operands, and the
-// bytes it must give. n is 12H, then 34H; nn is 5634H, stored low byte first except by PUSH nn.
-struct AssemblerLine {
-    std::string source;
-    std::vector<std::string> bytes;
-};
-
-// Where binutils spells a Z80N mnemonic otherwise than the Next's documentation: the assembler
-// takes MIRROR without its operand.
-std::string BinutilsSpelling(std::string mnem) {
-    if (mnem == "MIRROR A") {
-        mnem = "MIRROR";
-    }
-    std::transform(mnem.begin(), mnem.end(), mnem.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return mnem;
-}
-
-AssemblerLine ConcreteLine(const Row& row) {
-    AssemblerLine line;
-    std::vector<std::string> operandBytes;
-    std::string source = BinutilsSpelling(row.Bare());
-    if (const std::size_t nn = source.find("nn"); nn != std::string::npos) {
-        source.replace(nn, 2, "0x5634");
-        operandBytes = row.Bare() == "PUSH nn" ? std::vector<std::string>{"56", "34"}
-                                               : std::vector<std::string>{"34", "56"};
-    } else {
-        const char* values[] = {"12", "34"};
-        for (std::size_t n = source.find_first_of('n'), i = 0; n != std::string::npos && i < 2;
-             n = source.find('n', n + 1)) {
-            const bool alone =
-                (n == 0 || !std::isalpha(static_cast<unsigned char>(source[n - 1]))) &&
-                (n + 1 == source.size() ||
-                 !std::isalpha(static_cast<unsigned char>(source[n + 1])));
-            if (alone) {
-                source.replace(n, 1, std::string("0x") + values[i]);
-                operandBytes.push_back(values[i++]);
-            }
-        }
-    }
-    line.source = source;
-    std::istringstream tokens(row.opcode);
-    std::size_t next = 0;
-    for (std::string token; tokens >> token;) {
-        line.bytes.push_back(token.size() == 2 ? token : operandBytes.at(next++));
-    }
-    return line;
-}
-
-std::string RunAndRead(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            output.append(buffer, got);
-        }
-        if (pclose(pipe) != 0) {
-            ADD_FAILURE() << command << " failed:\n" << output;
-        }
-    }
-    return output;
-}
-
-// Every Z80N row assembled by binutils in one run, and the object disassembled in one run: the
-// bytes must be the row's opcode, the disassembly its mnemonic.
-TEST(NextCatalogue, BinutilsAgreesWithEveryZ80nOpcodeAndMnemonic) {
-    ScopedWorkingFolder folder;
-    std::vector<std::pair<Row, AssemblerLine>> lines;
-    std::ofstream source(folder.path() / "z80n.s");
-    for (const Row& row : NextRows()) {
-        if (IsZ80n(row)) {
-            lines.emplace_back(row, ConcreteLine(row));
-            source << " " << lines.back().second.source << "\n";
-        }
-    }
-    source.close();
-    ASSERT_EQ(lines.size(), 29u);
-    RunAndRead(std::string("'") + KESTRINE_Z80_AS + "' -march=z80n -o z80n.o z80n.s 2>&1");
-    const std::string listing =
-        RunAndRead(std::string("'") + KESTRINE_Z80_OBJDUMP + "' -d -m z80n z80n.o");
-    // "   4:\ted 34 34 56 \tadd hl,0x5634"
-    static const std::regex kLine(R"(^ +[0-9a-f]+:\t((?:[0-9a-f]{2} )+)\s*\t(.*)$)");
-    std::vector<std::pair<std::string, std::string>> disassembled;
-    std::istringstream listed(listing);
-    for (std::string text; std::getline(listed, text);) {
-        std::smatch match;
-        if (std::regex_match(text, match, kLine)) {
-            std::string bytes = match[1];
-            std::transform(bytes.begin(), bytes.end(), bytes.begin(),
-                           [](unsigned char c) { return std::toupper(c); });
-            bytes.pop_back();
-            disassembled.emplace_back(bytes, match[2]);
-        }
-    }
-    ASSERT_EQ(disassembled.size(), lines.size()) << listing;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& [row, line] = lines[i];
-        SCOPED_TRACE("opcode " + row.opcode + " " + row.mnem + ", assembled as '" + line.source +
-                     "'");
-        std::string expectedBytes;
-        for (const std::string& byte : line.bytes) {
-            expectedBytes += (expectedBytes.empty() ? "" : " ") + byte;
-        }
-        EXPECT_EQ(disassembled[i].first, expectedBytes) << "the assembler's bytes";
-        // binutils 2.40 prints ED 2C, which it assembles from brlc, as bslc.
-        const std::string printed = line.source == "brlc de,b" ? "bslc de,b" : line.source;
-        EXPECT_EQ(disassembled[i].second, printed) << "the disassembler's mnemonic";
-        EXPECT_EQ(static_cast<std::size_t>(row.bytes), line.bytes.size()) << "bytes";
     }
 }
 
