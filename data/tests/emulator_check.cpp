@@ -1,6 +1,7 @@
 #include "emulator_check.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -321,17 +322,31 @@ struct FlagRecord {
 
 struct RowReport {
     const Row* row;
-    std::string operation;
+    std::string shape;  // the mnemonic with its data operands left open: "XOR x", "BIT 7,x"
     std::array<FlagRecord, 6> flags;
     std::vector<std::string> failures;
 };
+
+// The mnemonic with each operand that holds data (a register, a memory operand, an immediate
+// value) written x, and the numbers (bit numbers, modes, restart addresses) kept: the rows that
+// do the same to other data share it.
+std::string Shape(const Instruction& instruction) {
+    std::string shape = instruction.operation;
+    for (std::size_t i = 0; i < instruction.operands.size(); ++i) {
+        const std::string& operand = instruction.operands[i];
+        shape +=
+            (i == 0 ? " " : ",") +
+            (std::isdigit(static_cast<unsigned char>(operand[0])) ? operand : std::string("x"));
+    }
+    return shape;
+}
 
 class RowChecker {
 public:
     RowChecker(Z80exMachine& machine, const Row& row, int waitStatesPerM1)
         : machine_(machine), instruction_(Parse(row)), waitStatesPerM1_(waitStatesPerM1) {
         report_.row = &row;
-        report_.operation = instruction_.operation;
+        report_.shape = Shape(instruction_);
     }
 
     RowReport Check(std::uint64_t seed, int states) {
@@ -406,6 +421,10 @@ private:
         const std::optional<std::array<int, 6>> blockIo =
             IsBlockIo(instruction_.operation) ? BlockIoFlags(instruction_, before, run)
                                               : std::nullopt;
+        if (blockIo && report_.row->flags.substr(2, 1) != "P") {
+            FailOnce("block P/V", "flags " + report_.row->flags,
+                     "the block I/O rule makes P/V a parity, 'P'");
+        }
         // The state's text only when a run breaks something: making it for every run is slow.
         const auto state = [&placed] { return placed.state.Text(); };
         for (std::size_t flag = 0; flag < 6; ++flag) {
@@ -525,12 +544,13 @@ private:
 };
 
 // Each flag cell against what the runs showed. A changing letter on a flag that this row's fixed
-// operands keep constant (XOR A always sets Z) stays right as long as another row of the same
-// operation and the same flags, with other operands, shows the flag change.
+// operands keep constant (XOR A always sets Z) stays right as long as a row of the same shape and
+// the same flags on other data (XOR B, XOR n) shows the flag change. Only together do they meet
+// the rarer results: OR B finds a zero result once in about a thousand runs.
 void JudgeFlags(const std::vector<RowReport>& reports, std::vector<std::string>& failures) {
     std::map<std::pair<std::string, std::string>, std::array<bool, 6>> familyChanges;
     for (const RowReport& report : reports) {
-        auto& changes = familyChanges[{report.operation, report.row->flags}];
+        auto& changes = familyChanges[{report.shape, report.row->flags}];
         for (std::size_t flag = 0; flag < 6; ++flag) {
             changes[flag] = changes[flag] || !report.flags[flag].Constant();
         }
@@ -541,7 +561,7 @@ void JudgeFlags(const std::vector<RowReport>& reports, std::vector<std::string>&
             failures.push_back(report.row->Name() + ": flags " + letters + ": not six letters");
             continue;
         }
-        const auto& familyChanged = familyChanges.at({report.operation, letters});
+        const auto& familyChanged = familyChanges.at({report.shape, letters});
         for (std::size_t flag = 0; flag < 6; ++flag) {
             const FlagRecord& record = report.flags[flag];
             const char letter = letters[flag];
@@ -557,7 +577,7 @@ void JudgeFlags(const std::vector<RowReport>& reports, std::vector<std::string>&
             } else if (kChangingLetters.find(letter) != std::string_view::npos &&
                        record.Constant() && !familyChanged[flag]) {
                 wrong = "all " + std::to_string(record.runs) + " runs show it " + record.Shown() +
-                        ", as in every row of " + report.operation + " with these flags";
+                        ", as in every row of " + report.shape + " with these flags";
             } else if (kChangingLetters.find(letter) == std::string_view::npos &&
                        std::string_view("-01").find(letter) == std::string_view::npos) {
                 wrong = "not a flag letter";
