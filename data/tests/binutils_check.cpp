@@ -54,6 +54,33 @@ const Alias kAliases[] = {
 // Rows that binutils does not know at all; data/README.md names their sources.
 const char* const kUnknownToBinutils[] = {"ED 30 n"};
 
+// Z80N mnemonics that binutils spells otherwise: its assembler takes MIRROR without an operand,
+// and its disassembler (2.40) prints ED 2C, which it assembles from brlc, as bslc.
+struct Spelling {
+    const char* mnem;  // without the marker
+    const char* assembler;
+    const char* disassembler;  // normalised
+};
+
+const Spelling kBinutilsSpellings[] = {
+    {"MIRROR A", "MIRROR", "MIRROR"},
+    {"BRLC DE,B", "BRLC DE,B", "BSLC DE,B"},
+};
+
+const Spelling* FindSpelling(const Row& row) {
+    for (const Spelling& spelling : kBinutilsSpellings) {
+        if (row.Bare() == spelling.mnem) {
+            return &spelling;
+        }
+    }
+    return nullptr;
+}
+
+// Two Z80N opcodes break the rule that "n n" is a word stored low byte first: PUSH nn stores it
+// high byte first, and NEXTREG n,n takes two bytes.
+constexpr const char* kHighByteFirst = "ED 8A n n";
+constexpr const char* kTwoBytes = "ED 91 n n";
+
 // The undocumented BIT n,(IX+d) forms repeat the documented opcode of register field 110.
 std::string IndexedBitAlias(const Row& row) {
     const std::vector<std::uint8_t> bytes = row.OpcodeBytes();
@@ -76,10 +103,11 @@ std::string Filled(const std::string& opcode) {
     std::istringstream tokens(opcode);
     std::string filled;
     int wordByte = 0;
-    const bool word = opcode.find("n n") != std::string::npos;
+    const bool word = opcode.find("n n") != std::string::npos && opcode != kTwoBytes;
+    const int firstShift = opcode == kHighByteFirst ? 8 : 0;
     for (std::string token; tokens >> token;) {
         if (token == "n") {
-            token = HexByte(word ? kWord >> (8 * wordByte++) : kByte);
+            token = HexByte(word ? kWord >> (firstShift ^ 8 * wordByte++) : kByte);
         } else if (token == "d") {
             token = HexByte(kDisplacement);
         } else if (token == "e") {
@@ -102,7 +130,8 @@ std::vector<std::uint8_t> FilledBytes(const std::string& opcode) {
 // The mnemonic in the assembler's syntax with the same operands; a relative jump's target
 // counted from the instruction's own address, as `.` gives it.
 std::string AssemblerLine(const Row& row) {
-    const std::string bare = row.Bare();
+    const Spelling* spelling = FindSpelling(row);
+    const std::string bare = spelling ? spelling->assembler : row.Bare();
     const std::size_t blank = bare.find(' ');
     if (blank == std::string::npos) {
         return bare;
@@ -293,7 +322,8 @@ private:
             return;
         }
         const std::string normal = Normalised(text, row, address);
-        if (normal != row.Bare()) {
+        const Spelling* spelling = FindSpelling(row);
+        if (normal != (spelling ? spelling->disassembler : row.Bare())) {
             Fail(row, "mnem " + row.mnem + ": " + Filled(row.opcode) + " disassembles to \"" +
                           text + "\" (" + normal + ") on " + dialect_.disassemblerMachine);
         } else if (length != tokens) {

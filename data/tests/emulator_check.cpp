@@ -344,8 +344,8 @@ std::string Shape(const Instruction& instruction) {
 
 class RowChecker {
 public:
-    RowChecker(Z80exMachine& machine, const Row& row)
-        : machine_(machine), instruction_(Parse(row)) {
+    RowChecker(Z80exMachine& machine, const Row& row, int waitStatesPerM1)
+        : machine_(machine), instruction_(Parse(row)), waitStatesPerM1_(waitStatesPerM1) {
         report_.row = &row;
         report_.shape = Shape(instruction_);
     }
@@ -388,17 +388,28 @@ private:
         CheckEffect(placed, run);
     }
 
+    // " and 2 wait states for its 2 opcode fetches", on a machine that adds them.
+    std::string WaitText(const Run& run) const {
+        if (waitStatesPerM1_ == 0) {
+            return "";
+        }
+        return " and " + std::to_string(waitStatesPerM1_ * run.m1Fetches) +
+               " wait states for its " + std::to_string(run.m1Fetches) + " opcode fetches";
+    }
+
     void CheckCycles(const Placed& placed, const Run& run, bool taken) {
         (taken ? takenRuns_ : otherRuns_) += 1;
         const int expected =
             taken || !instruction_.TwoOutcomes() ? instruction_.cycles : instruction_.otherCycles;
-        if (run.tStates != expected) {
+        // A machine that stretches every opcode fetch: the reads that z80ex makes with M1 active.
+        const int waitStates = waitStatesPerM1_ * run.m1Fetches;
+        if (run.tStates + waitStates != expected) {
             const std::string outcome = !instruction_.TwoOutcomes() ? "a run"
                                         : taken ? "a run that jumped or repeated"
                                                 : "a run that fell through";
             FailOnce("cyc" + std::to_string(taken), "cyc " + report_.row->cyc,
-                     outcome + " took " + std::to_string(run.tStates) + " T-states; state " +
-                         placed.state.Text());
+                     outcome + " took " + std::to_string(run.tStates) + " T-states" +
+                         WaitText(run) + "; state " + placed.state.Text());
         }
     }
 
@@ -527,6 +538,7 @@ private:
 
     Z80exMachine& machine_;
     Instruction instruction_;
+    int waitStatesPerM1_;
     RowReport report_;
     std::set<std::string> reported_;
     int takenRuns_ = 0;
@@ -598,7 +610,7 @@ std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, const Cp
             failures.push_back(row.Name() + ": " + problem);
             continue;
         }
-        RowChecker checker(machine, row);
+        RowChecker checker(machine, row, model.waitStatesPerM1);
         reports.push_back(checker.Check(Mix(seed ^ TextSeed(row.opcode)), statesPerRow));
         failures.insert(failures.end(), reports.back().failures.begin(),
                         reports.back().failures.end());

@@ -103,9 +103,28 @@ TEST(IndependentTools, ReportAnErrorPlantedInEachKindOfCell) {
     }
 }
 
+// The MSX count of an indexed bit operation: two opcode fetches (DD, CB), not four.
+TEST(IndependentTools, ReportAWrongMsxWaitStateCount) {
+    const ScopedWorkingFolder folder;
+    const std::filesystem::path copy = folder.path() / "planted.db";
+    std::filesystem::copy_file(KESTRINE_MSX_CATALOGUE_DB, copy);
+    ASSERT_TRUE(ExecuteOnFile(copy, {"update z80 set cyc = '27' where opcode = 'DD CB d 06'"}));
+    const std::vector<Row> rows =
+        ReadRows(Utf8Path(copy), "select * from z80 where opcode = 'DD CB d 06'");
+    ASSERT_EQ(rows.size(), 1u);
+    const std::vector<std::string> failures = CheckRowsOnZ80ex(rows, MsxZ80(), kSeed);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_TRUE(failures.front().starts_with(
+        "opcode DD CB d 06 RLC (IX+d)*: cyc 27: a run took 23 T-states and 2 wait states for its "
+        "2 opcode fetches"))
+        << failures.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, IndependentTools,
-                         testing::Values(Catalogue{"z80s", KESTRINE_CATALOGUE_DB,
-                                                   Z80WithHd64180()}),
+                         testing::Values(Catalogue{"z80s", KESTRINE_CATALOGUE_DB, Z80WithHd64180()},
+                                         Catalogue{"msx", KESTRINE_MSX_CATALOGUE_DB, MsxZ80()},
+                                         Catalogue{"next", KESTRINE_NEXT_CATALOGUE_DB,
+                                                   SpectrumNextZ80n()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
