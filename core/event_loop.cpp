@@ -1,15 +1,12 @@
 #include "event_loop.h"
 
 #include "catalogue/refresh_catalogue.h"
+#include "control_groups.h"
 #include "escape_key.h"
 
 namespace kestrine {
 
 namespace {
-
-bool IsFilterField(ControlId control) {
-    return control == MnemonicFilter || control == OpcodeFilter || control == Filter8080;
-}
 
 bool IsFreshPress(std::int16_t escapeKey) {
     return escapeKey == EscapeKeyState::kFreshPress;
@@ -56,9 +53,9 @@ bool RefreshUnlessEscaped(EventLoopWindow& window) {
 }
 
 bool ResetFilters(EventLoopWindow& window) {
-    window.SetControlText(MnemonicFilter, "");
-    window.SetControlText(OpcodeFilter, "");
-    window.SetControlText(Filter8080, "");
+    for (ControlId field : kFilterFields) {
+        window.SetControlText(field, "");
+    }
     return RefreshUnlessEscaped(window);
 }
 

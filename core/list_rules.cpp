@@ -1,5 +1,8 @@
 #include "list_rules.h"
 
+#include "catalogue/opcode_row.h"
+#include "layout.h"
+
 namespace kestrine {
 
 std::vector<int> HorizontalGridLines(int firstRowBottom, int rowHeight, int topLimit,
@@ -21,6 +24,33 @@ std::vector<int> HorizontalGridLines(int firstRowBottom, int rowHeight, int topL
     return lines;
 }
 
+std::vector<int> VerticalGridLines(const std::vector<ColumnEdges>& columns, bool hasRows) {
+    std::vector<int> lines;
+    for (std::size_t column = 1; column < columns.size(); ++column) {
+        if (columns[column].right > columns[column].left) {
+            lines.push_back(columns[column].left - 1);
+        }
+    }
+    if (hasRows && !columns.empty()) {
+        lines.push_back(columns.back().right - 1);
+    }
+    return lines;
+}
+
+void CutRowIntoCells(std::string_view rowText, std::vector<std::string_view>& cells) {
+    SplitRowText(rowText, cells);
+    cells.resize(kOpcodeRowFieldCount);
+}
+
+ClickReports ListClicks::AfterClick(ControlEventKind click, bool rowSelected) {
+    ClickReports reports{false, rowSelected || click == ControlEventKind::RightClick};
+    if (!rowSelected && !noSelectionReported_) {
+        noSelectionReported_ = true;
+        reports.selectionChanged = true;
+    }
+    return reports;
+}
+
 int NextTabStop(const std::vector<bool>& isStop, int current, bool forward) {
     const int count = static_cast<int>(isStop.size());
     const int step = forward ? 1 : count - 1;
@@ -34,6 +64,24 @@ int NextTabStop(const std::vector<bool>& isStop, int current, bool forward) {
         }
     }
     return -1;
+}
+
+std::optional<ControlId> NextFocusControl(const std::function<bool(ControlId)>& hasFocus,
+                                          const std::function<bool(ControlId)>& takesFocus,
+                                          bool forward) {
+    std::vector<bool> isStop;
+    int current = -1;
+    for (const layout::ControlPlace& place : layout::kControlPlaces) {
+        if (hasFocus(place.control)) {
+            current = static_cast<int>(isStop.size());
+        }
+        isStop.push_back(takesFocus(place.control));
+    }
+    const int next = NextTabStop(isStop, current, forward);
+    if (next == -1) {
+        return std::nullopt;
+    }
+    return layout::kControlPlaces[next].control;
 }
 
 }  // namespace kestrine

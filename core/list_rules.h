@@ -1,6 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+#include "catalogue/control_id.h"
+#include "window_event.h"
 
 // Rules of the opcode list that do not depend on the toolkit drawing it.
 namespace kestrine {
@@ -11,22 +17,37 @@ namespace kestrine {
 std::vector<int> HorizontalGridLines(int firstRowBottom, int rowHeight, int topLimit,
                                      int clientHeight);
 
-// A click, or right click, that finds no row selected reports a selection change first, but
-// only the first such click since the start or since a row was last selected.
-class NoSelectionClicks {
+// Where one column of the list lies, in the coordinates the lines are drawn in; `right` is
+// one past its last pixel.
+struct ColumnEdges {
+    int left;
+    int right;
+};
+
+// The x of each vertical grid line: one pixel left of every column but the first that has a
+// width, and, while the list holds rows, on the last pixel of the last column.
+std::vector<int> VerticalGridLines(const std::vector<ColumnEdges>& columns, bool hasRows);
+
+// Cuts a row text into exactly the list's seven cells: fields past the last column are
+// dropped, columns without a field stay empty. `cells` keeps its buffer between rows.
+void CutRowIntoCells(std::string_view rowText, std::vector<std::string_view>& cells);
+
+// What a click on the list reports once the list has taken it, in this order.
+struct ClickReports {
+    bool selectionChanged;  // the selection change of having no row
+    bool click;             // the click itself
+};
+
+// A left click counts only when it leaves a row selected; a right click always counts. A click
+// that finds no row selected reports a selection change first, but only the first such click
+// since the start or since a row was last selected.
+class ListClicks {
 public:
-    void RowSelected() { reported_ = false; }
-    // True when this click must report the selection change of having no row.
-    bool ReportsSelectionChange(bool rowSelected) {
-        if (rowSelected || reported_) {
-            return false;
-        }
-        reported_ = true;
-        return true;
-    }
+    void RowSelected() { noSelectionReported_ = false; }
+    ClickReports AfterClick(ControlEventKind click, bool rowSelected);
 
 private:
-    bool reported_ = false;
+    bool noSelectionReported_ = false;
 };
 
 // Where Tab (forward) or Shift+Tab moves the focus among the controls in creation order:
@@ -34,5 +55,12 @@ private:
 // is the focused control's index or -1. Wraps at either end; without a focused stop, Tab goes
 // to the first stop and Shift+Tab to the last. -1 when there is no stop at all.
 int NextTabStop(const std::vector<bool>& isStop, int current, bool forward);
+
+// The same over the window's controls in creation order: the control that Tab (forward) or
+// Shift+Tab moves the focus to, if any. `hasFocus` and `takesFocus` ask the toolkit about one
+// control; a control that takes the focus is enabled, visible and a tab stop.
+std::optional<ControlId> NextFocusControl(const std::function<bool(ControlId)>& hasFocus,
+                                          const std::function<bool(ControlId)>& takesFocus,
+                                          bool forward);
 
 }  // namespace kestrine

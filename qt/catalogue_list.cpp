@@ -38,7 +38,7 @@ CatalogueListView::CatalogueListView(EventQueue& events, QWidget* parent)
     model_.SilenceWhileAnnouncing(selectionModel());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (SelectedRow() != -1) {
-            noSelectionClicks_.RowSelected();
+            clicks_.RowSelected();
         }
         Report(ControlEventKind::SelectionChanged);
     });
@@ -112,22 +112,23 @@ void CatalogueListView::PaintGridLines() {
     for (int y : HorizontalGridLines(firstRowBottom, pitch, -1, height)) {
         painter.drawLine(0, y, width - 1, y);
     }
-    const int columns = model_.columnCount();
-    for (int column = 1; column < columns; ++column) {
-        if (columnWidth(column) > 0) {
-            const int x = columnViewportPosition(column) - 1;
-            painter.drawLine(x, 0, x, height - 1);
-        }
+    std::vector<ColumnEdges> columns;
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        const int left = columnViewportPosition(column);
+        columns.push_back({left, left + columnWidth(column)});
     }
-    if (model_.rowCount() > 0 && columns > 0) {
-        const int x = columnViewportPosition(columns - 1) + columnWidth(columns - 1) - 1;
+    for (int x : VerticalGridLines(columns, model_.rowCount() > 0)) {
         painter.drawLine(x, 0, x, height - 1);
     }
 }
 
-void CatalogueListView::ReportClickWithoutSelection() {
-    if (noSelectionClicks_.ReportsSelectionChange(SelectedRow() != -1)) {
+void CatalogueListView::ReportClick(ControlEventKind click) {
+    const ClickReports reports = clicks_.AfterClick(click, SelectedRow() != -1);
+    if (reports.selectionChanged) {
         Report(ControlEventKind::SelectionChanged);
+    }
+    if (reports.click) {
+        Report(click);
     }
 }
 
@@ -138,13 +139,9 @@ void CatalogueListView::mouseReleaseEvent(QMouseEvent* event) {
     }
     QTableView::mouseReleaseEvent(event);
     if (button == Qt::LeftButton) {
-        ReportClickWithoutSelection();
-        if (SelectedRow() != -1) {
-            Report(ControlEventKind::LeftClick);
-        }
+        ReportClick(ControlEventKind::LeftClick);
     } else if (button == Qt::RightButton) {
-        ReportClickWithoutSelection();
-        Report(ControlEventKind::RightClick);
+        ReportClick(ControlEventKind::RightClick);
     }
 }
 

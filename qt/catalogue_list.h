@@ -33,12 +33,12 @@ private:
     void Report(ControlEventKind kind) { events_.Append(MakeControlEvent(CatalogueList, kind)); }
     // Before a click is reported: the first click that finds no row selected reports the
     // selection change of having none.
-    void ReportClickWithoutSelection();
+    void ReportClick(ControlEventKind click);
     void PaintGridLines();
 
     EventQueue& events_;
     CatalogueModel model_;
-    NoSelectionClicks noSelectionClicks_;
+    ListClicks clicks_;
 };
 
 }  // namespace kestrine

@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/list_rules.h"
+
 namespace kestrine {
 
 namespace {
@@ -54,9 +56,7 @@ std::string& CatalogueModel::ChunkWithRoom(std::size_t bytes) {
 }
 
 void CatalogueModel::AppendRowText(const std::string& rowText) {
-    SplitRowText(rowText, fields_);
-    // Fields past the last column are dropped; columns without a field stay empty.
-    fields_.resize(kOpcodeRowFieldCount);
+    CutRowIntoCells(rowText, fields_);
     std::size_t rowBytes = kOpcodeRowFieldCount;
     for (std::string_view field : fields_) {
         rowBytes += field.size();

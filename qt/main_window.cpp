@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "catalogue_list.h"
+#include "core/control_groups.h"
 #include "core/layout.h"
 #include "core/list_rules.h"
 
@@ -109,9 +110,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::CreateMainControls() {
     CreateCatalogueList();
-    CreateFilterField(MnemonicFilter);
-    CreateFilterField(OpcodeFilter);
-    CreateFilterField(Filter8080);
+    for (ControlId field : kFilterFields) {
+        CreateFilterField(field);
+    }
     CreateDetailField();
     CreateLegend();
     CreateResetButton();
@@ -324,26 +325,23 @@ bool MainWindow::MoveFocusOnTab(QEvent* event) {
     if (!forward && !backward) {
         return false;
     }
-    std::vector<bool> isStop;
-    int current = -1;
-    for (const layout::ControlPlace& place : layout::kControlPlaces) {
-        const QWidget* control = Control(place.control);
-        if (control != nullptr && control->hasFocus()) {
-            current = static_cast<int>(isStop.size());
-        }
-        isStop.push_back(control != nullptr && control->isEnabled() && control->isVisible() &&
-                         (control->focusPolicy() & Qt::TabFocus));
-    }
-    const int next = NextTabStop(isStop, current, forward);
-    if (next != -1) {
-        Control(layout::kControlPlaces[next].control)
-            ->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const auto hasFocus = [this](ControlId id) {
+        const QWidget* control = Control(id);
+        return control != nullptr && control->hasFocus();
+    };
+    const auto takesFocus = [this](ControlId id) {
+        const QWidget* control = Control(id);
+        return control != nullptr && control->isEnabled() && control->isVisible() &&
+               (control->focusPolicy() & Qt::TabFocus) != 0;
+    };
+    if (const auto next = NextFocusControl(hasFocus, takesFocus, forward)) {
+        Control(*next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
     return true;  // Tab never reaches the focused control
 }
 
 void MainWindow::ReportFocusChange(QObject* watched, QEvent::Type type) {
-    for (ControlId id : {MnemonicFilter, OpcodeFilter, Filter8080, DetailField}) {
+    for (ControlId id : kEditFields) {
         if (watched == Control(id)) {
             events_.Append(MakeControlEvent(id, type == QEvent::FocusIn
                                                     ? ControlEventKind::FocusGained

@@ -52,14 +52,96 @@ TEST(NextTabStop, VisitsTheStopsInCreationOrderAndWraps) {
     EXPECT_EQ(NextTabStop({false, true}, 1, true), 1);  // the only stop keeps the focus
 }
 
-TEST(NoSelectionClicks, OnlyTheFirstClickWithoutASelectionReportsIt) {
-    NoSelectionClicks clicks;
-    EXPECT_TRUE(clicks.ReportsSelectionChange(false));
-    EXPECT_FALSE(clicks.ReportsSelectionChange(false));
-    EXPECT_FALSE(clicks.ReportsSelectionChange(true));
-    EXPECT_FALSE(clicks.ReportsSelectionChange(false));  // no row was selected in between
-    clicks.RowSelected();
-    EXPECT_TRUE(clicks.ReportsSelectionChange(false));
+TEST(NextFocusControl, AsksTheToolkitAboutEachControlInCreationOrder) {
+    const auto focusOn = [](std::optional<ControlId> focused) {
+        return [focused](ControlId control) { return focused == control; };
+    };
+    const auto allBut = [](ControlId left) {
+        return [left](ControlId control) { return control != LegendLabel && control != left; };
+    };
+    struct Case {
+        const char* name;
+        std::optional<ControlId> focused;
+        ControlId notAStop;
+        bool forward;
+        std::optional<ControlId> expected;
+    } const cases[] = {
+        {"Tab from the list", CatalogueList, LegendLabel, true, MnemonicFilter},
+        {"Tab from the 8080 filter to the detail field", Filter8080, LegendLabel, true,
+         DetailField},
+        {"Tab from the detail field skips the legend", DetailField, LegendLabel, true, ResetButton},
+        {"a disabled control is passed over", MnemonicFilter, OpcodeFilter, true, Filter8080},
+        {"Shift+Tab from the list wraps", CatalogueList, LegendLabel, false, ResetButton},
+        {"no focus, Tab", std::nullopt, LegendLabel, true, CatalogueList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NextFocusControl(focusOn(c.focused), allBut(c.notAStop), c.forward), c.expected);
+    }
+    EXPECT_EQ(NextFocusControl(
+                  focusOn(std::nullopt), [](ControlId) { return false; }, true),
+              std::nullopt);
+}
+
+TEST(VerticalGridLines, LeftOfEveryColumnButTheFirstAndAfterTheLastWhileThereAreRows) {
+    const std::vector<ColumnEdges> columns = {{0, 100}, {100, 180}, {180, 180}, {180, 260}};
+    EXPECT_EQ(VerticalGridLines(columns, true), (Lines{99, 179, 259}));
+    EXPECT_EQ(VerticalGridLines(columns, false), (Lines{99, 179})) << "an empty list";
+    EXPECT_EQ(VerticalGridLines({{-30, 70}}, true), (Lines{69})) << "scrolled, one column";
+    EXPECT_EQ(VerticalGridLines({}, true), Lines{});
+}
+
+TEST(CutRowIntoCells, AlwaysSevenCells) {
+    using Cells = std::vector<std::string_view>;
+    struct Case {
+        const char* name;
+        std::string_view rowText;
+        Cells expected;
+    } const cases[] = {
+        {"a whole row",
+         "NOP\n4\n1\n------\n00\nx\nNOP\n",
+         {"NOP", "4", "1", "------", "00", "x", "NOP"}},
+        {"fields past the last column dropped",
+         "a\nb\nc\nd\ne\nf\ng\nh\n",
+         {"a", "b", "c", "d", "e", "f", "g"}},
+        {"missing fields empty", "a\nb\n", {"a", "b", "", "", "", "", ""}},
+        {"the empty text", "", {"", "", "", "", "", "", ""}},
+    };
+    Cells cells;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutRowIntoCells(c.rowText, cells);
+        EXPECT_EQ(cells, c.expected);
+    }
+}
+
+TEST(ListClicks, ALeftClickCountsOnlyWithARowSelectedAndNoSelectionIsReportedOnce) {
+    using enum ControlEventKind;
+    struct Step {
+        const char* name;
+        bool rowSelectedBefore;  // a row was selected since the last click
+        ControlEventKind click;
+        bool rowSelected;
+        bool selectionChanged, counts;
+    } const steps[] = {
+        {"first left click on no row", false, LeftClick, false, true, false},
+        {"second one reports nothing", false, LeftClick, false, false, false},
+        {"a right click on no row still counts", false, RightClick, false, false, true},
+        {"a left click on a row", true, LeftClick, true, false, true},
+        {"then one on no row reports the change again", false, LeftClick, false, true, false},
+        {"a right click on a row", true, RightClick, true, false, true},
+        {"a right click on no row after a selection", false, RightClick, false, true, true},
+    };
+    ListClicks clicks;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.rowSelectedBefore) {
+            clicks.RowSelected();
+        }
+        const ClickReports reports = clicks.AfterClick(step.click, step.rowSelected);
+        EXPECT_EQ(reports.selectionChanged, step.selectionChanged);
+        EXPECT_EQ(reports.click, step.counts);
+    }
 }
 
 }  // namespace
