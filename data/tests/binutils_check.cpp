@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 namespace {
 
@@ -430,4 +430,4 @@ std::vector<std::string> CheckRowsWithBinutils(const std::vector<Row>& rows, con
     return failures;
 }
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

@@ -7,7 +7,7 @@
 #include "catalogue_rows.h"
 #include "cpu_model.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 // Puts the rows through binutils' Z80 assembler and disassembler, one call of each per dialect
 // of the model, with files in `folder`: every opcode, its placeholders filled, must disassemble
@@ -17,4 +17,4 @@ namespace kestrine::fixtures {
 std::vector<std::string> CheckRowsWithBinutils(const std::vector<Row>& rows, const CpuModel& model,
                                                const std::filesystem::path& folder);
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

@@ -24,7 +24,7 @@
 #include "catalogue_rows.h"
 #include "z80_decoder.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 namespace {
 
 // Runs a request on the shipped catalogue.
@@ -556,4 +556,4 @@ TEST(CatalogueFile, FiltersListWhatAZ80ProgrammerExpects) {
 }
 
 }  // namespace
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

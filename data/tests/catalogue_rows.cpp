@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 char Row::Marker() const {
     const char last = mnem.empty() ? '\0' : mnem.back();
@@ -102,4 +102,4 @@ std::vector<Row> ReadRows(const std::string& databasePath, const std::string& re
     return rows;
 }
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 // One row of a catalogue file, as the tests read it.
 struct Row {
@@ -41,4 +41,4 @@ struct Row {
 std::vector<Row> ReadRows(const std::string& databasePath,
                           const std::string& request = "select * from z80");
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

@@ -5,7 +5,7 @@
 
 #include "catalogue_rows.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 // How binutils reads the rows of some markers: the assembler's -march and the disassembler's -m.
 struct Dialect {
@@ -51,4 +51,4 @@ inline bool TakesRow(const std::string& markers, const Row& row) {
     return markers.find(RowKind(row)) != std::string::npos;
 }
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

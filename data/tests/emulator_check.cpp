@@ -13,7 +13,7 @@
 
 #include "z80ex_machine.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 namespace {
 
@@ -619,4 +619,4 @@ std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, const Cp
     return failures;
 }
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

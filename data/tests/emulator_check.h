@@ -7,7 +7,7 @@
 #include "catalogue_rows.h"
 #include "cpu_model.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 // Runs every row that the model emulates (for z80s.db none, '*', '/') on z80ex from
 // `statesPerRow` seeded random machine states, and returns one failure text for every cell that
@@ -16,4 +16,4 @@ namespace kestrine::fixtures {
 std::vector<std::string> CheckRowsOnZ80ex(const std::vector<Row>& rows, const CpuModel& model,
                                           std::uint64_t seed, int statesPerRow = 256);
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

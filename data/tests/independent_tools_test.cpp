@@ -15,7 +15,7 @@
 #include "emulator_check.h"
 #include "fixtures/fixtures.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 namespace {
 
 // Seeded, so that a failure reproduces; the state in its message reproduces it alone.
@@ -42,7 +42,7 @@ TEST_P(IndependentTools, EveryZ80RowRunsOnZ80exAsItsCellsSay) {
 TEST_P(IndependentTools, EveryOpcodeAndMnemonicAgreeWithBinutils) {
     const std::vector<Row> rows = ReadRows(GetParam().path);
     ASSERT_FALSE(rows.empty());
-    const ScopedWorkingFolder folder;
+    const fixtures::ScopedWorkingFolder folder;
     for (const std::string& failure :
          CheckRowsWithBinutils(rows, GetParam().model, folder.path())) {
         ADD_FAILURE() << failure;
@@ -82,15 +82,15 @@ const PlantedError kPlantedErrors[] = {
 };
 
 TEST(IndependentTools, ReportAnErrorPlantedInEachKindOfCell) {
-    const ScopedWorkingFolder folder;
+    const fixtures::ScopedWorkingFolder folder;
     for (const PlantedError& planted : kPlantedErrors) {
         SCOPED_TRACE(planted.name);
         const std::filesystem::path copy = folder.path() / "planted.db";
         std::filesystem::copy_file(KESTRINE_CATALOGUE_DB, copy,
                                    std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(ExecuteOnFile(copy, {planted.update}));
-        const std::vector<Row> rows =
-            ReadRows(Utf8Path(copy), std::string("select * from z80 where ") + planted.row);
+        ASSERT_TRUE(fixtures::ExecuteOnFile(copy, {planted.update}));
+        const std::vector<Row> rows = ReadRows(
+            fixtures::Utf8Path(copy), std::string("select * from z80 where ") + planted.row);
         ASSERT_EQ(rows.size(), 1u);
         const std::vector<std::string> failures =
             planted.onEmulator ? CheckRowsOnZ80ex(rows, Z80WithHd64180(), kSeed)
@@ -105,12 +105,13 @@ TEST(IndependentTools, ReportAnErrorPlantedInEachKindOfCell) {
 
 // The MSX count of an indexed bit operation: two opcode fetches (DD, CB), not four.
 TEST(IndependentTools, ReportAWrongMsxWaitStateCount) {
-    const ScopedWorkingFolder folder;
+    const fixtures::ScopedWorkingFolder folder;
     const std::filesystem::path copy = folder.path() / "planted.db";
     std::filesystem::copy_file(KESTRINE_MSX_CATALOGUE_DB, copy);
-    ASSERT_TRUE(ExecuteOnFile(copy, {"update z80 set cyc = '27' where opcode = 'DD CB d 06'"}));
+    ASSERT_TRUE(
+        fixtures::ExecuteOnFile(copy, {"update z80 set cyc = '27' where opcode = 'DD CB d 06'"}));
     const std::vector<Row> rows =
-        ReadRows(Utf8Path(copy), "select * from z80 where opcode = 'DD CB d 06'");
+        ReadRows(fixtures::Utf8Path(copy), "select * from z80 where opcode = 'DD CB d 06'");
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string> failures = CheckRowsOnZ80ex(rows, MsxZ80(), kSeed);
     ASSERT_FALSE(failures.empty());
@@ -128,4 +129,4 @@ INSTANTIATE_TEST_SUITE_P(Shipped, IndependentTools,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

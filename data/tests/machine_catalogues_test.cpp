@@ -19,7 +19,7 @@
 #include "catalogue_rows.h"
 #include "z80_decoder.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 namespace {
 
 // Every column but id and cyc, which the machines may change.
@@ -258,4 +258,4 @@ TEST(NextCatalogue, Z80nSourceIsInOpcodeOrder) {
 }
 
 }  // namespace
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

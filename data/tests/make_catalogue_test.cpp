@@ -13,7 +13,7 @@
 
 #include "fixtures/fixtures.h"
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,7 +46,7 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Stderr() const { return ReadFileBytes(folder_ / "stderr.txt"); }
+    std::string Stderr() const { return fixtures::ReadFileBytes(folder_ / "stderr.txt"); }
     std::set<std::string> Files() const {
         std::set<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
@@ -79,7 +79,7 @@ protected:
     }
 
     int columns_ = 5;  // 6 adds cyc
-    ScopedWorkingFolder folderInUse_;
+    fixtures::ScopedWorkingFolder folderInUse_;
     const fs::path folder_ = folderInUse_.path();
 };
 
@@ -150,13 +150,13 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedLineNamingItAndWritesNothing) {
         {"only comments", "# nothing here\n", ":1: no header line"},
     };
     ASSERT_EQ(Build(kGoodSource), 0) << Stderr();
-    const std::string before = ReadFileBytes(folder_ / "z80s.db");
+    const std::string before = fixtures::ReadFileBytes(folder_ / "z80s.db");
     for (const BadSource& bad : cases) {
         SCOPED_TRACE(bad.name);
         EXPECT_NE(Build(bad.source), 0);
         EXPECT_NE(Stderr().find((folder_ / "z80.tsv").string() + bad.message), std::string::npos)
             << Stderr();
-        EXPECT_EQ(ReadFileBytes(folder_ / "z80s.db"), before);
+        EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);
         EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "z80s.db", "stderr.txt"}));
     }
 }
@@ -229,4 +229,4 @@ TEST_F(MakeCatalogueTool, FailsWhenTheOutputFolderIsMissing) {
 }
 
 }  // namespace
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 namespace {
 
@@ -697,4 +697,4 @@ std::optional<std::string> Decode8080(std::uint8_t op) {
     }
 }
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

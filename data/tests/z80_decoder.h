@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 // The operands that an instruction's description must name, by role, written as the mnemonic
 // writes them: "dst" and "src" (so also the direction of a move), "bit", "cc", "address" (of a
@@ -40,4 +40,4 @@ Decoded DecodeHd64180(const std::vector<std::uint8_t>& bytes);
 // operand, PSW for A and flags, Intel's condition letters); nothing where the 8080 defines none.
 std::optional<std::string> Decode8080(std::uint8_t opcode);
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

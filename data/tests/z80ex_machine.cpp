@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 namespace {
 
@@ -161,4 +161,4 @@ void Z80exMachine::WritePort(std::uint16_t port, std::uint8_t value) {
     run_.portWrites.emplace_back(port, value);
 }
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks

@@ -7,7 +7,7 @@
 
 struct _z80_cpu_context;
 
-namespace kestrine::fixtures {
+namespace kestrine::catalogue_checks {
 
 struct Registers {
     std::uint16_t af = 0, bc = 0, de = 0, hl = 0;
@@ -77,4 +77,4 @@ private:
 // A byte drawn from a seed and a key: one in eight is one of 00, 7F, 80 and FF.
 std::uint8_t SeededByte(std::uint64_t seed, std::uint64_t key);
 
-}  // namespace kestrine::fixtures
+}  // namespace kestrine::catalogue_checks
