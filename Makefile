@@ -17,8 +17,9 @@ PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev l
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
             imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian time
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
+# The installer is made by wixl (msitools); its test reads the shortcuts with lnkinfo.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
-            debian-archive-keyring xz-utils
+            debian-archive-keyring xz-utils wixl liblnk-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
         format clean windows windows-deps windows-build windows-test bench-windows \
@@ -50,18 +51,20 @@ sanitized-build: deps
 	@cmake --preset $(SANITIZED) >/dev/null
 	@cmake --build --preset $(SANITIZED)
 
-# build-windows/kestrine-0.9-windows-x64.zip: kestrine.exe, z80s.db, README.txt and the licence.
-# The catalogue is the Linux tree's, so that tree is configured and its z80s.db built first.
+# build-windows/kestrine-0.9-windows-x64.zip: kestrine.exe, z80s.db, README.txt and the licence;
+# and build-windows/kestrine-0.9-windows-x64.msi, the installer. The catalogues are the Linux
+# tree's, so that tree is configured and its z80s.db built first.
 windows: windows-build
-	@cmake --build --preset $(WINDOWS) --target windows_zip
+	@cmake --build --preset $(WINDOWS) --target windows_zip windows_msi
 
 windows-build: configure windows-deps
 	@cmake --build --preset $(PRESET) --target z80s_db
 	@cmake --preset $(WINDOWS) >/dev/null
 	@cmake --build --preset $(WINDOWS)
 
-# The catalogue and core tests and the Win32 front end's, under wine in a private Xvfb.
-windows-test: windows-build
+# The catalogue and core tests, the Win32 front end's and the installer's, under wine in a
+# private Xvfb.
+windows-test: windows
 	@ctest --preset $(WINDOWS)
 
 # Each fuzz target for FUZZ_SECONDS on its committed corpus and what earlier runs found (kept in
