@@ -1,7 +1,7 @@
 # The two commands of the README, and a few more for developers.
 # Every target first installs the Debian packages the build needs, if any are missing.
 
-PRESET   ?= default
+# The Linux tree: preset "default", whose folder build/ the Windows tree reads z80s.db from.
 BUILD    := build
 # The same tree again, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the fuzz targets; make test runs its tests after the normal ones.
@@ -15,7 +15,8 @@ export KESTRINE_TITLE := Kestrine $(VERSION)
 PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev libgtest-dev \
             libgmock-dev libbenchmark-dev libclang-rt-14-dev llvm-14 qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
-            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian time
+            imagemagick x11-utils dpkg-dev file desktop-file-utils appstream lintian time \
+            python3 dbus-daemon at-spi2-core python3-pyatspi
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
 # The installer is made by wixl (msitools); its test reads the shortcuts with lnkinfo.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
@@ -34,13 +35,13 @@ windows-deps:
 	@scripts/install-deps.sh $(WINDOWS_PACKAGES)
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset default >/dev/null
 
 build: configure
-	@cmake --build --preset $(PRESET)
+	@cmake --build --preset default
 
 test: build
-	@ctest --preset $(PRESET)
+	@ctest --preset default
 	@$(MAKE) --no-print-directory sanitized
 	@$(MAKE) --no-print-directory windows-test
 
@@ -58,7 +59,7 @@ windows: windows-build
 	@cmake --build --preset $(WINDOWS) --target windows_zip windows_msi
 
 windows-build: configure windows-deps
-	@cmake --build --preset $(PRESET) --target z80s_db
+	@cmake --build --preset default --target z80s_db
 	@cmake --preset $(WINDOWS) >/dev/null
 	@cmake --build --preset $(WINDOWS)
 
@@ -93,9 +94,10 @@ screenshot-windows: windows-build
 
 # The Debian package, into $(BUILD)/.
 package: build
-	@cmake --build --preset $(PRESET) --target package
+	@cmake --build --preset default --target package
 
-format: deps
+format:
+	@scripts/install-deps.sh cmake clang-format
 	@cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P cmake/CheckFormat.cmake
 
 # build-sqlite/ stays: it holds the SQLite amalgamation for Windows, made from a download.

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "catalogue/refresh_catalogue.h"
+#include "core/event_loop.h"
 #include "qt/main_window.h"
 #include "qt/program.h"
 
@@ -12,8 +12,9 @@ int main(int, char* argv[]) {
         std::fprintf(stderr, "kestrine: %s\n", toolkit.Problem().c_str());
     } else {
         CreateMainControls(*window);
-        RefreshCatalogue(*window);
-        RunEventLoop(*window);
+        if (RefreshUnlessEscaped(*window)) {
+            RunEventLoop(*window);
+        }
     }
     ShutDown(toolkit, window);
 }

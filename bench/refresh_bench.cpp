@@ -97,7 +97,9 @@ void RefreshIntoList(benchmark::State& state, const char* mnemonicFilter) {
     MainWindow& window = Window();
     window.SetControlText(MnemonicFilter, mnemonicFilter);
     for (auto _ : state) {
-        RefreshCatalogue(window);
+        // As the loop runs it, asking after Escape as it goes; offscreen there is no X server
+        // to ask, so the pacing is measured, not the round trips.
+        RefreshUnlessEscaped(window);
         QCoreApplication::processEvents();  // what the list does with its new rows
     }
     CountRows(state, window.List()->model()->rowCount());

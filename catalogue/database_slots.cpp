@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <utility>
 
 #include "wal_files.h"
 
@@ -16,9 +17,12 @@ struct Slot {
     // Column values exist only while the last step gave a row.
     bool onRow = false;
     WalFiles walFiles;
+    std::function<bool()> stopRequested;
 };
 
 constexpr int kBusyTimeoutMs = 20000;
+// Some tens of microseconds of SQLite's work between two questions.
+constexpr int kInstructionsPerStopQuestion = 1000;
 
 std::map<int, Slot>& Slots() {
     static std::map<int, Slot> slots;
@@ -62,7 +66,7 @@ bool OpenDatabaseSlot(int slot, const std::string& fileName) {
     // The last connection to close would otherwise copy a write-ahead log into the file: the
     // catalogue's bytes would change though Kestrine never writes.
     sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    Slots()[slot] = Slot{connection, nullptr, false, NoteWalFiles(connection)};
+    Slots()[slot] = Slot{connection, nullptr, false, NoteWalFiles(connection), nullptr};
     return true;
 }
 
@@ -90,6 +94,23 @@ bool NextRow(int slot) {
     }
     open->onRow = sqlite3_step(open->statement) == SQLITE_ROW;
     return open->onRow;
+}
+
+void WatchForStop(int slot, std::function<bool()> stopRequested) {
+    Slot* open = FindOpenSlot(slot);
+    if (open == nullptr) {
+        return;
+    }
+    open->stopRequested = std::move(stopRequested);
+    if (!open->stopRequested) {
+        sqlite3_progress_handler(open->connection, 0, nullptr, nullptr);
+        return;
+    }
+    // The slot stays where it is in the map while it is open, so its address may serve as the
+    // handler's argument.
+    sqlite3_progress_handler(
+        open->connection, kInstructionsPerStopQuestion,
+        [](void* slot) { return static_cast<Slot*>(slot)->stopRequested() ? 1 : 0; }, open);
 }
 
 std::string ColumnText(int slot, int column) {

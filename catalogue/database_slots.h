@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kestrine {
@@ -22,6 +23,11 @@ bool RunQuery(int slot, const std::string& sql);
 
 // Steps the slot's statement: true exactly when it yields a row.
 bool NextRow(int slot);
+
+// From now until the slot closes, a step asks `stopRequested` every few thousand of SQLite's
+// instructions, so also while a request works long towards a row or yields none; once it
+// answers true, the step ends without a row.
+void WatchForStop(int slot, std::function<bool()> stopRequested);
 
 // The current row's value at a 0-based column as text, whole even with NUL characters inside.
 // NULL, a column past the end and a slot without a row read as the empty text.

@@ -12,6 +12,12 @@ add_link_options(-static)
 # and no symbol table in the files.
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
+# Hardened: the strong stack protector (its runtime, libssp, linked in with the rest) and the
+# checked forms of the C library's string and memory functions. The linker's defaults keep the
+# exe relocatable at a random, high-entropy address, its data not executable (DEP);
+# cmake/CheckProgramFile.cmake checks them in the built exe.
+add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
+add_link_options(-fstack-protector-strong)
 
 # --- SQLite -------------------------------------------------------------------------------------
 

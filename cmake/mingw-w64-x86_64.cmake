@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
 # The posix flavour: its libstdc++ has std::thread and std::mutex (over winpthread, linked in
-# statically, see the top-level CMakeLists.txt).
+# statically, see cmake/WindowsBuild.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 

@@ -5,7 +5,8 @@
 namespace kestrine {
 
 // The Escape key's state as the loop polls it: bit 15 while the key is down, bit 0 when it
-// was pressed since the previous poll. Fed by the toolkit's key events.
+// was pressed since the previous poll. Fed by the toolkit's key events, or by looks at the key
+// itself while those events wait unread.
 //
 // The toolkit hands over every pending event in one pass, so a quick press and its release
 // can both arrive before the loop polls. The poll must still see each keystroke, as it would
@@ -28,6 +29,16 @@ public:
             releaseAfterPoll_ = true;
         } else {
             down_ = false;
+        }
+    }
+
+    // Brings the state in line with a look at the key: a key found down that was up, or that
+    // was released since the last poll, counts as a fresh press.
+    void KeyFound(bool down) {
+        if (down && (!down_ || releaseAfterPoll_)) {
+            KeyPressed();
+        } else if (!down && down_) {
+            KeyReleased();
         }
     }
 

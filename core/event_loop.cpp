@@ -11,16 +11,23 @@ bool IsFilterField(ControlId control) {
     return control == MnemonicFilter || control == OpcodeFilter || control == Filter8080;
 }
 
-void ReactToControlEvent(EventLoopWindow& window, const WindowEvent& event) {
+bool IsFreshPress(std::int16_t escapeKey) {
+    return escapeKey == EscapeKeyState::kFreshPress;
+}
+
+// False when Escape stopped a refresh on the way.
+bool ReactToControlEvent(EventLoopWindow& window, const WindowEvent& event) {
     if (event.control == ResetButton) {
-        ResetFilters(window);  // whatever the kind: the button raises nothing but Pressed
-    } else if (event.control == CatalogueList) {
+        return ResetFilters(window);  // whatever the kind: the button raises nothing but Pressed
+    }
+    if (event.control == CatalogueList) {
         if (event.kind == ControlEventKind::LeftClick) {
             ShowSelectedDetail(window);
         }
     } else if (IsFilterField(event.control) && event.kind == ControlEventKind::TextChanged) {
-        RefreshCatalogue(window);
+        return RefreshUnlessEscaped(window);
     }
+    return true;
 }
 
 }  // namespace
@@ -29,22 +36,30 @@ void RunEventLoop(EventLoopWindow& window) {
     for (;;) {
         const WindowEvent event = window.WaitForEvent();
         // The event just taken is dropped when Escape ends the loop.
-        if (window.PollEscapeKey() == EscapeKeyState::kFreshPress) {
+        if (IsFreshPress(window.PollEscapeKey())) {
             return;
         }
         if (event.type == WindowEventType::ControlEvent) {
-            ReactToControlEvent(window, event);
+            if (!ReactToControlEvent(window, event)) {
+                return;
+            }
         } else if (event.type == WindowEventType::CloseRequest) {
             return;
         }
     }
 }
 
-void ResetFilters(EventLoopWindow& window) {
+bool RefreshUnlessEscaped(EventLoopWindow& window) {
+    return RefreshCatalogue(window, [&window] {
+               return IsFreshPress(window.PollEscapeKeyWhileBusy());
+           }) == RefreshOutcome::Finished;
+}
+
+bool ResetFilters(EventLoopWindow& window) {
     window.SetControlText(MnemonicFilter, "");
     window.SetControlText(OpcodeFilter, "");
     window.SetControlText(Filter8080, "");
-    RefreshCatalogue(window);
+    return RefreshUnlessEscaped(window);
 }
 
 void ShowSelectedDetail(EventLoopWindow& window) {

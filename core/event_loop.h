@@ -17,6 +17,9 @@ public:
     virtual WindowEvent WaitForEvent() = 0;
     // The Escape key's state word (see EscapeKeyState); reading it clears the pressed bit.
     virtual std::int16_t PollEscapeKey() = 0;
+    // The same word while a refresh holds the thread and the toolkit's own events wait unread;
+    // looking lets none of them through.
+    virtual std::int16_t PollEscapeKeyWhileBusy() = 0;
     // Replaces the control's whole text without raising any event.
     virtual void SetControlText(ControlId control, const std::string& text) = 0;
     // The selected row of the list, or -1.
@@ -26,11 +29,16 @@ public:
 };
 
 // Takes events one at a time and reacts to them until a close request is taken or Escape is
-// found freshly pressed.
+// found freshly pressed, also during a refresh.
 void RunEventLoop(EventLoopWindow& window);
 
-// Empties the three filter fields and refreshes the list exactly once.
-void ResetFilters(EventLoopWindow& window);
+// RefreshCatalogue, stopped as soon as Escape is found freshly pressed, by the loop's rule.
+// False when Escape stopped it: the program is to end.
+bool RefreshUnlessEscaped(EventLoopWindow& window);
+
+// Empties the three filter fields and refreshes the list exactly once. False when Escape
+// stopped the refresh.
+bool ResetFilters(EventLoopWindow& window);
 
 // Puts the detail text of the selected row, or the empty text, into the detail field.
 void ShowSelectedDetail(EventLoopWindow& window);

@@ -74,6 +74,18 @@ constexpr const char* ToolTipOf(ControlId control) {
     return nullptr;
 }
 
+// What a screen reader calls each control: what it is, where its tooltip says what it does. The
+// legend is named by its own text.
+inline constexpr const char* kAccessibleNames[kControlCount] = {
+    "Instruction list",    // CatalogueList
+    "Mnemonic filter",     // MnemonicFilter
+    "Opcode filter",       // OpcodeFilter
+    "Instruction detail",  // DetailField
+    "8080 filter",         // Filter8080
+    nullptr,               // LegendLabel
+    "Reset filters",       // ResetButton
+};
+
 // A detail text longer than this is laid out the cheap way (each front end says how): laying
 // out one long line of it as usual takes time that grows with the square of its length.
 inline constexpr int kLongDetailText = 10000;

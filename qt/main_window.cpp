@@ -121,6 +121,9 @@ void MainWindow::CreateMainControls() {
 void MainWindow::PlaceControl(ControlId id, QWidget* control) {
     const layout::ControlPlace& place = layout::PlaceOf(id);
     control->setObjectName(QString::fromLatin1(ControlName(id)));
+    if (const char* name = layout::kAccessibleNames[id]) {
+        control->setAccessibleName(QString::fromLatin1(name));
+    }
     control->setGeometry(place.x, place.y, place.width, place.height);
     control->show();
     controls_[id] = control;
@@ -233,6 +236,15 @@ WindowEvent MainWindow::WaitForEvent() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return {};
+}
+
+std::int16_t MainWindow::PollEscapeKeyWhileBusy() {
+    // A press found here ends the program at this very poll, so the key events that Qt has
+    // not read yet, which stay queued, never count it twice.
+    if (const std::optional<bool> down = serverEscapeKey_.IsDown()) {
+        escapeKey_.KeyFound(*down);
+    }
+    return escapeKey_.Poll();
 }
 
 void MainWindow::SetControlText(ControlId control, const std::string& text) {

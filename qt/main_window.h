@@ -8,6 +8,7 @@
 #include "core/escape_key.h"
 #include "core/event_loop.h"
 #include "core/event_queue.h"
+#include "server_escape_key.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -39,6 +40,7 @@ public:
     // EventLoopWindow
     WindowEvent WaitForEvent() override;
     std::int16_t PollEscapeKey() override { return escapeKey_.Poll(); }
+    std::int16_t PollEscapeKeyWhileBusy() override;
     void SetControlText(ControlId control, const std::string& text) override;
     int SelectedCatalogueRow() override;
     OpcodeRow ReadCatalogueRow(int row) override;
@@ -67,6 +69,7 @@ private:
     std::array<QWidget*, kControlCount> controls_{};
     EventQueue events_;
     EscapeKeyState escapeKey_;
+    ServerEscapeKey serverEscapeKey_;
 };
 
 }  // namespace kestrine

@@ -40,6 +40,8 @@ public:
     // EventLoopWindow
     WindowEvent WaitForEvent() override;
     std::int16_t PollEscapeKey() override;
+    // The window system keeps the key's state apart from the messages: no message is taken.
+    std::int16_t PollEscapeKeyWhileBusy() override { return PollEscapeKey(); }
     void SetControlText(ControlId control, const std::string& text) override;
     int SelectedCatalogueRow() override;
     OpcodeRow ReadCatalogueRow(int row) override;

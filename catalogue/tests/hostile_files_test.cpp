@@ -1,7 +1,7 @@
 // Whatever stands at z80s.db in the working folder, a refresh either lists rows, shows the one
-// error box, or lists nothing silently; and the refresh and the end of the program leave the
-// file and the folder as they found them, except where SQLite itself undoes the transaction
-// of a writer that died.
+// error box, or lists nothing silently, and one that would never end stops when asked; and the
+// refresh and the end of the program leave the file and the folder as they found them, except
+// where SQLite itself undoes the transaction of a writer that died.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -273,7 +273,8 @@ private:
 // --- The table ----------------------------------------------------------------------------
 
 enum class Protect { kNothing, kFile, kFolder };
-enum class Listing { kExactly, kAStrictPrefix };
+// kTheRowsOverAndOver: `rows` repeated, as many times as the refresh had time for.
+enum class Listing { kExactly, kAStrictPrefix, kTheRowsOverAndOver };
 enum class Bytes { kUnchanged, kRolledBackBySQLite };
 
 struct HostileFile {
@@ -288,6 +289,7 @@ struct HostileFile {
     Entries entriesAfter = {};      // the folder's names once the program ends; empty: as before
     Entries entriesWhileOpen = {};  // while that connection stays open; empty: as after the end
     Bytes bytes = Bytes::kUnchanged;
+    bool neverEnds = false;  // the refresh is asked to stop, and must; no other is asked
 };
 
 void PrintTo(const HostileFile& file, std::ostream* out) {
@@ -367,6 +369,17 @@ const HostileFile kHostileFiles[] = {
          },
      .rowsMadeBy = LongCatalogueRows,
      .listing = Listing::kAStrictPrefix},
+
+    // A view without end, as a recursive query makes it: it stops when asked, whether it
+    // yields rows all the while or works for ever towards its first.
+    {.name = "EndlessView",
+     .make = [] { fixtures::ExecuteOnFile("z80s.db", {fixtures::kEndlessView}); },
+     .rows = {fixtures::kEndlessViewRow},
+     .listing = Listing::kTheRowsOverAndOver,
+     .neverEnds = true},
+    {.name = "EndlessViewWithoutRows",
+     .make = [] { fixtures::ExecuteOnFile("z80s.db", {fixtures::kEndlessViewWithoutRows}); },
+     .neverEnds = true},
 
     // Odd tables and values that list.
     {.name = "TableZ80IsAView",
@@ -577,7 +590,12 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
 
     fixtures::RecordingView view;
     view.filters = {"", "", ""};
-    RefreshCatalogue(view);
+    // Answers yes at the second question: the refresh has worked a while by then.
+    int questions = 0;
+    const StopRequest stopAtTheSecondQuestion = [&questions] { return ++questions == 2; };
+    const RefreshOutcome outcome =
+        RefreshCatalogue(view, file.neverEnds ? stopAtTheSecondQuestion : StopRequest());
+    EXPECT_EQ(outcome == RefreshOutcome::Stopped, file.neverEnds);
 
     const bool boxShown =
         std::find(view.calls.begin(), view.calls.end(), kBoxCall) != view.calls.end();
@@ -586,10 +604,17 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
     if (file.listing == Listing::kExactly) {
         EXPECT_TRUE(view.rows == expected)
             << "listed: " << Shown(view.rows) << "\nexpected: " << Shown(expected);
-    } else {
+    } else if (file.listing == Listing::kAStrictPrefix) {
         EXPECT_TRUE(!view.rows.empty() && view.rows.size() < expected.size() &&
                     std::equal(view.rows.begin(), view.rows.end(), expected.begin()))
             << "listed: " << Shown(view.rows) << "\nnot a strict prefix of " << Shown(expected);
+    } else {
+        bool repeated = !view.rows.empty();
+        for (std::size_t at = 0; repeated && at < view.rows.size(); ++at) {
+            repeated = view.rows[at] == expected[at % expected.size()];
+        }
+        EXPECT_TRUE(repeated) << "listed: " << Shown(view.rows) << "\nnot " << Shown(expected)
+                              << " over and over";
     }
     EXPECT_EQ(OpenDatabaseSlotCount(), file.connectionsLeft);
     EXPECT_EQ(FolderEntries(folder_.path()),
@@ -598,10 +623,14 @@ TEST_P(HostileFileTest, RefreshKeepsToItsOutcome) {
         ExpectBytesKept(contentsBefore, "by the refresh");
     }
 
-    // Whatever the first refresh met, the next one meets the same.
+    // Whatever the first refresh met, the next one meets the same; an endless one stops again.
     const Rows firstRows = view.rows;
-    RefreshCatalogue(view);
-    EXPECT_TRUE(view.rows == firstRows) << "again: " << Shown(view.rows);
+    questions = 0;
+    RefreshCatalogue(view, file.neverEnds ? stopAtTheSecondQuestion : StopRequest());
+    if (!file.neverEnds) {
+        EXPECT_TRUE(view.rows == firstRows) << "again: " << Shown(view.rows);
+    }
+    EXPECT_EQ(questions, file.neverEnds ? 2 : 0);
     EXPECT_EQ(OpenDatabaseSlotCount(), file.connectionsLeft);
 
     // The end of the program closes whatever is still open.
@@ -769,17 +798,49 @@ TEST_F(LockedFileTest, WaitsWhileAnotherProcessHoldsTheLock) {
     EXPECT_EQ(FolderEntries(folder_.path()), (Entries{"z80s.db"}));
 }
 
-// Takes the whole 20-second busy timeout, so it runs only on request:
-//   catalogue_tests --gtest_also_run_disabled_tests --gtest_filter='*GivesUp*'
-TEST_F(LockedFileTest, DISABLED_GivesUpSilentlyAfterTheBusyTimeout) {
+// SQLite's busy handler adds up the waits it asked the VFS for instead of reading a clock. A
+// default VFS whose sleep returns at once therefore runs the whole busy timeout in moments and
+// still tells how long the refresh would have waited.
+class InstantSleepVfs {
+public:
+    InstantSleepVfs() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+        vfs_.zName = "kestrine-instant-sleep";
+        vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            requestedMicroseconds_ += microseconds;
+            return microseconds;
+        };
+        requestedMicroseconds_ = 0;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~InstantSleepVfs() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+    InstantSleepVfs(const InstantSleepVfs&) = delete;
+    InstantSleepVfs& operator=(const InstantSleepVfs&) = delete;
+
+    static long long requestedMicroseconds() { return requestedMicroseconds_; }
+
+private:
+    // The base VFS keeps its own state in pAppData, so the copy shares it and the count lives
+    // here.
+    static inline long long requestedMicroseconds_ = 0;
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+};
+
+TEST_F(LockedFileTest, GivesUpSilentlyAfterTheBusyTimeout) {
+    const std::string bytes = fixtures::ReadFileBytes("z80s.db");
     LockingProcess other(30);
     ASSERT_TRUE(other.Start());
-    const double seconds = SecondsToRefresh();
+    const InstantSleepVfs instantSleep;
+    RefreshCatalogue(view_);
+    EXPECT_EQ(InstantSleepVfs::requestedMicroseconds(), 20'000'000) << "the busy timeout";
     EXPECT_TRUE(view_.rows.empty());
     EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), kBoxCall), 0);
     EXPECT_EQ(OpenDatabaseSlotCount(), 1) << "the request failed to prepare";
-    EXPECT_GE(seconds, 19.5);
-    EXPECT_LT(seconds, 25.0);
+    CloseAllDatabaseSlots();
+    EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
 }
 
 // --- Log files that another process shares ----------------------------------------------

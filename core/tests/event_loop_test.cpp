@@ -20,12 +20,17 @@ struct Step {
 };
 
 // A window without a toolkit: hands out a script of events and records what the loop does.
-// Runs in a folder without z80s.db, so every refresh shows up as "clear" and "box".
+// Runs in a folder without z80s.db, so every refresh shows up as "clear" and "box", unless the
+// test puts a catalogue there. The appended rows are counted, not recorded.
 class ScriptedWindow : public EventLoopWindow {
 public:
     explicit ScriptedWindow(std::vector<Step> script) : script_(script.begin(), script.end()) {}
 
     Calls calls;
+    int appended = 0;
+    // What the polls during a refresh read, one after the other; then 0.
+    std::deque<std::int16_t> escapeKeyWhileBusy;
+    int busyPolls = 0;
     int selectedRow = -1;
     std::vector<OpcodeRow> rows;
     bool ranDry = false;
@@ -43,6 +48,15 @@ public:
         return step.event;
     }
     std::int16_t PollEscapeKey() override { return nextEscape_; }
+    std::int16_t PollEscapeKeyWhileBusy() override {
+        ++busyPolls;
+        if (escapeKeyWhileBusy.empty()) {
+            return 0;
+        }
+        const std::int16_t state = escapeKeyWhileBusy.front();
+        escapeKeyWhileBusy.pop_front();
+        return state;
+    }
     void SetControlText(ControlId control, const std::string& text) override {
         calls.push_back("set " + std::to_string(control) + "=" + text);
     }
@@ -55,7 +69,7 @@ public:
         calls.push_back("clear");
         selectedRow = -1;
     }
-    void AppendCatalogueRow(const std::string&) override { calls.push_back("append"); }
+    void AppendCatalogueRow(const std::string&) override { ++appended; }
     std::string ReadFilterText(ControlId) override { return {}; }
     void ShowErrorBox(const std::string&, const std::string&) override { calls.push_back("box"); }
 
@@ -150,6 +164,61 @@ TEST_F(EventLoopTest, ClickAfterARefreshFindsNoSelectionAndEmptiesTheDetail) {
     EXPECT_EQ(window.calls, (Calls{"clear", "box", "set 3="}));
 }
 
+// The states that do not end the loop, then the one that does, as polls during a refresh read
+// them. The endless views never end on their own: only the last poll can end the loop.
+const std::deque<std::int16_t> kEscapeHeldAtTheFourthPoll = {0, 1, -32768, -32767};
+
+TEST_F(EventLoopTest, EscapeDuringARefreshStopsItAndEndsTheLoop) {
+    const std::vector<Step> typed = {{Control(MnemonicFilter, Kind::TextChanged)},
+                                     {Control(OpcodeFilter, Kind::TextChanged)}};
+    const std::vector<Step> reset = {{Control(ResetButton, Kind::Pressed)},
+                                     {Control(OpcodeFilter, Kind::TextChanged)}};
+    struct Case {
+        const char* name;
+        const char* view;
+        std::vector<Step> script;  // empty: the program's first refresh
+        bool rows;
+    } const cases[] = {
+        {"first refresh, endless rows", fixtures::kEndlessView, {}, true},
+        {"typed, endless rows", fixtures::kEndlessView, typed, true},
+        {"reset, endless rows", fixtures::kEndlessView, reset, true},
+        {"first refresh, no row ever", fixtures::kEndlessViewWithoutRows, {}, false},
+        {"typed, no row ever", fixtures::kEndlessViewWithoutRows, typed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::ExecuteOnFile("z80s.db", {c.view}));
+        const std::string bytes = fixtures::ReadFileBytes("z80s.db");
+        ScriptedWindow window(c.script);
+        window.escapeKeyWhileBusy = kEscapeHeldAtTheFourthPoll;
+        if (c.script.empty()) {
+            EXPECT_FALSE(RefreshUnlessEscaped(window));
+        } else {
+            RunEventLoop(window);
+            EXPECT_EQ(window.stepsLeft(), 1u) << "the loop went on after the refresh";
+        }
+        EXPECT_EQ(window.busyPolls, 4);
+        EXPECT_EQ(window.appended > 0, c.rows);
+        EXPECT_EQ(OpenDatabaseSlotCount(), 0);
+        EXPECT_EQ(fixtures::ReadFileBytes("z80s.db"), bytes);
+        std::filesystem::remove("z80s.db");
+    }
+}
+
+// A view that keeps SQLite busy for a while between rows, so that the polls are asked both
+// between rows and while SQLite works towards the next one.
+TEST_F(EventLoopTest, RefreshThatEscapeDoesNotStopListsEveryRow) {
+    ASSERT_TRUE(fixtures::ExecuteOnFile(
+        "z80s.db", {"create view z80 as with recursive r(i) as (select 1 union all select i + 1 "
+                    "from r where i < 1000000) select i, 'NOP', '4', '1', '------', '00', 'x', "
+                    "'NOP' from r where i % 10000 = 0"}));
+    ScriptedWindow window({});
+    window.escapeKeyWhileBusy = {0, 1, -32768};
+    EXPECT_TRUE(RefreshUnlessEscaped(window));
+    EXPECT_EQ(window.appended, 100);
+    EXPECT_GT(window.busyPolls, 0) << "the refresh was too short to poll: make the view longer";
+}
+
 TEST(EscapeKeyState, ReadsLikeTheWindowSystemsKeyState) {
     EscapeKeyState key;
     EXPECT_EQ(key.Poll(), 0);
@@ -168,6 +237,24 @@ TEST(EscapeKeyState, ReadsLikeTheWindowSystemsKeyState) {
     key.KeyPressed();
     key.KeyReleased();
     EXPECT_EQ(key.Poll(), -32767) << "a second keystroke before the next poll";
+}
+
+// Looks at the key itself, while its events wait unread, feed the same state.
+TEST(EscapeKeyState, LooksAtTheKeyFeedTheSameState) {
+    EscapeKeyState key;
+    key.KeyFound(false);
+    EXPECT_EQ(key.Poll(), 0);
+    key.KeyFound(true);
+    EXPECT_EQ(key.Poll(), -32767) << "found down after up: a fresh press";
+    key.KeyFound(true);
+    EXPECT_EQ(key.Poll(), -32768) << "still down: no new press";
+    key.KeyFound(false);
+    EXPECT_EQ(key.Poll(), 0);
+    key.KeyPressed();
+    key.KeyReleased();
+    key.KeyFound(true);
+    EXPECT_EQ(key.Poll(), -32767) << "down again after a keystroke not yet polled";
+    EXPECT_EQ(key.Poll(), -32768) << "and still down after that poll";
 }
 
 }  // namespace

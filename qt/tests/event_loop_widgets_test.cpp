@@ -164,6 +164,17 @@ private slots:
         QCOMPARE(refreshes_->count(), 0);
         QCOMPARE(Rows(), 4);
     }
+
+    // Offscreen there is no X server whose keyboard a refresh could ask: the polls during a
+    // refresh read the state that the key events left, by the same rule.
+    void pollDuringARefreshReadsTheKeyEventsOffscreen() {
+        QCOMPARE(window_->PollEscapeKeyWhileBusy(), std::int16_t{0});
+        QTest::keyPress(Field(MnemonicFilter), Qt::Key_Escape);
+        QCOMPARE(window_->PollEscapeKeyWhileBusy(), EscapeKeyState::kFreshPress);
+        QCOMPARE(window_->PollEscapeKeyWhileBusy(), EscapeKeyState::kDownBit);
+        QTest::keyRelease(Field(MnemonicFilter), Qt::Key_Escape);
+        QCOMPARE(window_->PollEscapeKeyWhileBusy(), std::int16_t{0});
+    }
 };
 
 QTEST_MAIN(EventLoopWidgetsTest)

@@ -531,6 +531,7 @@ public:
     }
     WindowEvent WaitForEvent() override { return window_.WaitForEvent(); }
     std::int16_t PollEscapeKey() override { return window_.PollEscapeKey(); }
+    std::int16_t PollEscapeKeyWhileBusy() override { return window_.PollEscapeKeyWhileBusy(); }
     void SetControlText(ControlId id, const std::string& text) override {
         window_.SetControlText(id, text);
     }
