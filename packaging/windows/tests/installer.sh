@@ -45,17 +45,19 @@ link_field() {
     lnkinfo "$1" | sed -n "s/^\t$2[[:space:]]*: //p"
 }
 
-# The version that the installed programs list shows for Kestrine, or nothing.
-listed_version() {
+# A value that the installed programs list shows for Kestrine (DisplayVersion, Comments), or
+# nothing when Kestrine is not listed.
+listed() {
     local key product
     product=$(wine uninstaller --list 2>/dev/null | tr -d '\r' | sed -n 's/|||Kestrine$//p')
     [[ -n $product ]] || return 0
     [[ $(wc -l <<<"$product") -eq 1 ]] || fail "Kestrine is listed more than once: $product"
     for key in HKCU HKLM; do
         wine reg query "$key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product" \
-            /v DisplayVersion 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
+            /v "$1" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
     done
 }
+listed_version() { listed DisplayVersion; }
 
 # --- install -----------------------------------------------------------------------------------
 msiexec_quietly /i "$msi"
@@ -69,6 +71,7 @@ installed=$(cd "$install_folder" && find . -mindepth 1 | sed 's|^\./||' | sort |
 cmp -s "$install_folder/kestrine.exe" "$(dirname "$msi")/app/kestrine.exe" ||
     fail "the installed kestrine.exe is not the one built"
 [[ $(listed_version) == "$version" ]] || fail "installed programs list shows \"$(listed_version)\""
+[[ $(listed Comments) == *"MIT licence"* ]] || fail "the installed programs list names no licence"
 echo "ok: msiexec /i installs ${installed// /, } and lists Kestrine $version"
 
 # --- each shortcut: its target, its working folder, and the program started that way -----------
