@@ -389,6 +389,8 @@ void MainWindow::ShowErrorBox(const std::string& title, const std::string& text)
     const std::wstring wideTitle = ToWide(title);
     const std::wstring wideText = ToWide(text);
     HWND owner = GetForegroundWindow() == window_ ? window_ : nullptr;
+    // The box comes during a refresh, and its own message loop repaints the windows behind it.
+    ResumeListDrawing();
     MessageBoxW(owner, wideText.c_str(), wideTitle.c_str(), MB_OK);
 }
 

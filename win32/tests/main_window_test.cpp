@@ -648,6 +648,35 @@ TEST_F(Win32LoopTest, HeldDrawingResumesAtTheNextWait) {
     EXPECT_EQ(list.messages(WM_SETREDRAW), 2) << "nothing more to resume";
 }
 
+// What a timer saw while the error box was up, before it closed the box.
+struct WhileTheBoxIsUp {
+    const MessageCounter* list = nullptr;
+    int redrawMessages = -1;
+} whileTheBoxIsUp;
+
+void CALLBACK CloseTheErrorBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = FindWindowW(nullptr, L"Error");
+    if (box == nullptr) {
+        return;
+    }
+    KillTimer(nullptr, timer);
+    whileTheBoxIsUp.redrawMessages = whileTheBoxIsUp.list->messages(WM_SETREDRAW);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// The list draws again while the box of a failed refresh is shown.
+TEST_F(Win32LoopTest, TheErrorBoxOfARefreshFindsTheListDrawing) {
+    PostMessageW(window_->Handle(), WM_NULL, 0, 0);
+    window_->WaitForEvent();  // after the refresh of the set-up
+    const MessageCounter list(List());
+    whileTheBoxIsUp = {&list};
+    std::filesystem::remove(folder_.path() / "z80s.db");
+    SetTimer(nullptr, 0, 50, CloseTheErrorBox);
+    RefreshCatalogue(*window_);
+    EXPECT_EQ(whileTheBoxIsUp.redrawMessages, 2) << "held, then resumed";
+    EXPECT_EQ(Rows(), 0);
+}
+
 TEST_F(Win32LoopTest, AClickOnARowSpellsItOutInTheDetailField) {
     RECT row{};
     row.left = LVIR_BOUNDS;
