@@ -1,8 +1,9 @@
 # The Windows installer: build-windows/kestrine-0.9-windows-x64.msi, made by Debian's wixl from
 # packaging/windows/kestrine.wxs.in. A per-user install into %LOCALAPPDATA%\Programs\Kestrine
 # with a Start-menu shortcut that starts the program in that folder, and one more for each extra
-# catalogue that the Linux build made, starting in the catalogue's own folder. Made on request
-# (make windows builds the target windows_msi), as it needs the Linux build's catalogues.
+# catalogue that the Linux build made, starting in the catalogue's own folder. Made with every
+# build of the tree when the Linux build's z80s.db exists (make windows builds that first);
+# otherwise the target windows_msi says what is missing.
 # Included from cmake/WindowsZip.cmake, which sets zip_missing when a part is not there.
 
 # The catalogues besides z80s.db, each "folder|what the shortcut names": a catalogue is
@@ -107,7 +108,8 @@ add_custom_command(
             ${zip_work}/README.txt ${license}
     COMMENT "Making ${msi_file}"
     VERBATIM)
-add_custom_target(windows_msi DEPENDS ${msi_file})
+# Part of every build once the catalogue is there: its test installs what the build made.
+add_custom_target(windows_msi ALL DEPENDS ${msi_file})
 
 if(BUILD_TESTING)
     add_test(NAME installer_windows

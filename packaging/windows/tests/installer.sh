@@ -69,7 +69,7 @@ installed=$(cd "$install_folder" && find . -mindepth 1 | sed 's|^\./||' | sort |
 [[ $installed == "$(echo "$expected" | tr ' ' '\n' | sort | xargs)" ]] ||
     fail "installed: $installed; expected: $expected"
 cmp -s "$install_folder/kestrine.exe" "$(dirname "$msi")/app/kestrine.exe" ||
-    fail "the installed kestrine.exe is not the one built"
+    fail "the installed kestrine.exe is not the one built: the installer is older than the program"
 [[ $(listed_version) == "$version" ]] || fail "installed programs list shows \"$(listed_version)\""
 [[ $(listed Comments) == *"MIT licence"* ]] || fail "the installed programs list names no licence"
 echo "ok: msiexec /i installs ${installed// /, } and lists Kestrine $version"
