@@ -1,7 +1,11 @@
-// make_catalogue SOURCE OUTPUT: turns the catalogue's text source (data/z80.tsv) into the SQLite
-// file the program reads. A malformed source line stops the tool with "file:line: reason" and
-// nothing is written; a good source replaces OUTPUT in one rename, so a reader never meets a
-// half-written catalogue.
+// make_catalogue [--machine z80|msx|next] SOURCE... OUTPUT: turns the catalogue's text sources
+// (data/z80.tsv, and data/z80n.tsv for the Spectrum Next) into the SQLite file the program reads.
+// A malformed source line stops the tool with "file:line: reason" and nothing is written; good
+// sources replace OUTPUT in one rename, so a reader never meets a half-written catalogue.
+//
+// The machine picks the rows and their timing: z80 keeps every row as written; msx and next
+// leave out the HD64180 rows, and msx adds the wait state that an MSX inserts into every M1
+// cycle to each clock count.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -68,6 +72,52 @@ std::string_view WithoutMarker(std::string_view mnem) {
 
 bool IsHd64180(const Row& row) {
     return row.mnem.back() == '+';
+}
+
+enum class Machine { kZ80, kMsx, kNext };
+
+std::optional<Machine> MachineNamed(std::string_view name) {
+    if (name == "z80") {
+        return Machine::kZ80;
+    }
+    if (name == "msx") {
+        return Machine::kMsx;
+    }
+    if (name == "next") {
+        return Machine::kNext;
+    }
+    return std::nullopt;
+}
+
+// The opcode fetches (M1 cycles) of one instruction. The first byte is always fetched as an
+// opcode, and after a prefix (CB, ED, DD, FD) the next byte is too. In DD CB d op and FD CB d op
+// that is the CB: the displacement and the last byte are read as data, so no row has more than two.
+int CountM1Cycles(std::string_view opcode) {
+    const std::string_view first = opcode.substr(0, 2);
+    const bool prefix = first == "CB" || first == "ED" || first == "DD" || first == "FD";
+    return prefix ? 2 : 1;
+}
+
+// Adds the wait states to each number of N or N/M (both outcomes fetch the same opcode bytes).
+std::string WithWaitStates(const std::string& cyc, int waitStates) {
+    std::string result;
+    for (const std::string& count : SplitAt(cyc, '/')) {
+        result += (result.empty() ? "" : "/") + std::to_string(std::stoi(count) + waitStates);
+    }
+    return result;
+}
+
+// The rows that run on the machine, with its clock counts.
+void AdaptToMachine(Machine machine, std::vector<Row>& rows) {
+    if (machine == Machine::kZ80) {
+        return;
+    }
+    std::erase_if(rows, IsHd64180);
+    if (machine == Machine::kMsx) {
+        for (Row& row : rows) {
+            row.cyc = WithWaitStates(row.cyc, CountM1Cycles(row.opcode));
+        }
+    }
 }
 
 // The reason why a mnemonic is malformed, or the empty text.
@@ -205,8 +255,12 @@ std::string CheckValueOverLineBreak(const std::vector<std::string>& lines, std::
            ": no value may hold a line feed or a carriage return";
 }
 
-// Reads and checks the whole source; on the first fault prints "file:line: reason".
-bool ReadSource(const std::string& path, std::vector<Row>& rows) {
+// Where each opcode was first seen, as "file:line". Z80 and HD64180 rows may share an opcode
+// (ED 4C is NEG on one and MLT BC on the other), so the key tells them apart.
+using OpcodePlaces = std::map<std::pair<bool, std::string>, std::string>;
+
+// Reads and checks one whole source; on the first fault prints "file:line: reason".
+bool ReadSource(const std::string& path, OpcodePlaces& firstPlaceOfOpcode, std::vector<Row>& rows) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cerr << path << ": cannot be read\n";
@@ -220,8 +274,6 @@ bool ReadSource(const std::string& path, std::vector<Row>& rows) {
     for (std::string line; std::getline(in, line);) {
         lines.push_back(std::move(line));
     }
-    // Z80 and HD64180 rows may share an opcode (ED 4C is NEG on one and MLT BC on the other).
-    std::map<std::pair<bool, std::string>, std::size_t> firstLineOfOpcode;
     bool headerSeen = false;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string& line = lines[index];
@@ -249,11 +301,11 @@ bool ReadSource(const std::string& path, std::vector<Row>& rows) {
         if (std::string reason = ParseRow(line, row); !reason.empty()) {
             return fail(number, reason);
         }
+        const std::string place = path + ':' + std::to_string(number);
         const auto [earlier, fresh] =
-            firstLineOfOpcode.emplace(std::make_pair(IsHd64180(row), row.opcode), number);
+            firstPlaceOfOpcode.emplace(std::make_pair(IsHd64180(row), row.opcode), place);
         if (!fresh) {
-            return fail(number, "opcode " + row.opcode + " already on line " +
-                                    std::to_string(earlier->second));
+            return fail(number, "opcode " + row.opcode + " already on " + earlier->second);
         }
         rows.push_back(std::move(row));
     }
@@ -326,17 +378,32 @@ std::string WriteDatabase(const std::string& path, const std::vector<Row>& rows)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make_catalogue SOURCE.tsv OUTPUT.db\n";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    Machine machine = Machine::kZ80;
+    if (arguments.size() >= 2 && arguments[0] == "--machine") {
+        const std::optional<Machine> named = MachineNamed(arguments[1]);
+        if (!named) {
+            std::cerr << "make_catalogue: no machine '" << arguments[1] << "' (z80, msx, next)\n";
+            return 2;
+        }
+        machine = *named;
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.size() < 2) {
+        std::cerr << "usage: make_catalogue [--machine z80|msx|next] SOURCE.tsv... OUTPUT.db\n";
         return 2;
     }
-    const std::string source = argv[1];
-    const std::string output = argv[2];
+    const std::string output = arguments.back();
+    arguments.pop_back();
 
     std::vector<Row> rows;
-    if (!ReadSource(source, rows)) {
-        return 1;
+    OpcodePlaces firstPlaceOfOpcode;
+    for (const std::string& source : arguments) {
+        if (!ReadSource(source, firstPlaceOfOpcode, rows)) {
+            return 1;
+        }
     }
+    AdaptToMachine(machine, rows);
     SortForDisplay(rows);
 
     // The temporary sits beside the output so that the final rename stays on one file system.

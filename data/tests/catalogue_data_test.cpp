@@ -21,89 +21,15 @@
 #include <vector>
 
 #include "catalogue/filter_query.h"
+#include "catalogue_rows.h"
 #include "z80_decoder.h"
 
 namespace kestrine::fixtures {
 namespace {
 
-struct Row {
-    std::int64_t id = 0;
-    std::string mnem;
-    std::string cyc;
-    int bytesType = 0;  // SQLite's storage class of `bytes`
-    std::int64_t bytes = 0;
-    std::string flags;
-    std::string opcode;
-    std::string description;
-    std::optional<std::string> s8080;
-
-    char Marker() const {
-        const char last = mnem.empty() ? '\0' : mnem.back();
-        return last == '*' || last == '/' || last == '+' ? last : '\0';
-    }
-    std::string Bare() const { return Marker() ? mnem.substr(0, mnem.size() - 1) : mnem; }
-    bool Hd64180() const { return Marker() == '+'; }
-
-    // The hex bytes of the opcode, without the operand placeholders.
-    std::vector<std::uint8_t> OpcodeBytes() const {
-        std::vector<std::uint8_t> bytes;
-        std::istringstream tokens(opcode);
-        std::string token;
-        while (tokens >> token) {
-            if (token.size() == 2) {
-                bytes.push_back(static_cast<std::uint8_t>(std::stoi(token, nullptr, 16)));
-            }
-        }
-        return bytes;
-    }
-    std::size_t TokenCount() const {
-        std::istringstream tokens(opcode);
-        return static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(tokens),
-                                                      std::istream_iterator<std::string>()));
-    }
-};
-
-// Columns beyond the result's last one read as the empty text.
-std::string Text(sqlite3_stmt* statement, int column) {
-    if (column >= sqlite3_column_count(statement)) {
-        return {};
-    }
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-// Runs a request on the shipped catalogue and reads its rows in the column order of the table.
+// Runs a request on the shipped catalogue.
 std::vector<Row> Query(const std::string& request) {
-    std::vector<Row> rows;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_open_v2(KESTRINE_CATALOGUE_DB, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open " << KESTRINE_CATALOGUE_DB;
-    } else if (sqlite3_prepare_v2(db, request.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << request << ": " << sqlite3_errmsg(db);
-    } else {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            Row row;
-            row.id = sqlite3_column_int64(statement, 0);
-            row.mnem = Text(statement, 1);
-            row.cyc = Text(statement, 2);
-            const int columns = sqlite3_column_count(statement);
-            if (columns == 8) {
-                row.bytesType = sqlite3_column_type(statement, 3);
-                row.bytes = sqlite3_column_int64(statement, 3);
-            }
-            row.flags = Text(statement, 4);
-            row.opcode = Text(statement, 5);
-            row.description = Text(statement, 6);
-            if (columns == 8 && sqlite3_column_type(statement, 7) != SQLITE_NULL) {
-                row.s8080 = Text(statement, 7);
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
+    return ReadRows(KESTRINE_CATALOGUE_DB, request);
 }
 
 const std::vector<Row>& AllRows() {
@@ -442,7 +368,7 @@ TEST(CatalogueFile, FieldsHaveTheAgreedForm) {
     for (const Row& row : AllRows()) {
         SCOPED_TRACE("opcode " + row.opcode + " " + row.mnem);
         EXPECT_EQ(row.bytesType, SQLITE_INTEGER) << "bytes";
-        EXPECT_EQ(static_cast<std::size_t>(row.bytes), row.TokenCount()) << "bytes";
+        EXPECT_EQ(static_cast<std::size_t>(row.bytes), row.OpcodeTokens().size()) << "bytes";
         EXPECT_TRUE(std::regex_match(row.cyc, cycles)) << "cyc " << row.cyc;
         EXPECT_EQ(row.flags.size(), 6u) << "flags " << row.flags;
         EXPECT_TRUE(

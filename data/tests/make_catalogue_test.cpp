@@ -37,9 +37,12 @@ protected:
         return Run((folder_ / "z80s.db").string());
     }
     int Run(const std::string& output) {
-        const std::string command = std::string("'") + KESTRINE_MAKE_CATALOGUE + "' '" +
-                                    (folder_ / "z80.tsv").string() + "' '" + output + "' 2>'" +
-                                    (folder_ / "stderr.txt").string() + "'";
+        return RunTool("'" + (folder_ / "z80.tsv").string() + "' '" + output + "'");
+    }
+    // Runs the tool with the given (quoted) arguments.
+    int RunTool(const std::string& arguments) {
+        const std::string command = std::string("'") + KESTRINE_MAKE_CATALOGUE + "' " + arguments +
+                                    " 2>'" + (folder_ / "stderr.txt").string() + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -58,12 +61,12 @@ protected:
         const std::string file = (folder_ / "z80s.db").string();
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db,
-                               "select id, mnem, typeof(bytes), opcode, ifnull(s8080, 'NULL') "
-                               "from z80 order by id",
+                               "select id, mnem, typeof(bytes), opcode, ifnull(s8080, 'NULL'), "
+                               "cyc from z80 order by id",
                                -1, &statement, nullptr) == SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW) {
                 std::string row;
-                for (int column = 0; column < 5; ++column) {
+                for (int column = 0; column < columns_; ++column) {
                     row += (column ? "|" : "");
                     row += reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
                 }
@@ -75,6 +78,7 @@ protected:
         return rows;
     }
 
+    int columns_ = 5;  // 6 adds cyc
     ScopedWorkingFolder folderInUse_;
     const fs::path folder_ = folderInUse_.path();
 };
@@ -133,7 +137,7 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedLineNamingItAndWritesNothing) {
          ":2: mnemonic has a doubled blank or a blank after a comma"},
         {"empty description", kHeader + "NOP\t4\t1\t------\t00\t\tNOP\n", ":2: empty description"},
         {"same opcode twice", kHeader + "# the next two collide\n" + nop + nop,
-         ":4: opcode 00 already on line 3"},
+         ":4: opcode 00 already on " + (folder_ / "z80.tsv").string() + ":3"},
         {"carriage return at the end", kHeader + "NOP\t4\t1\t------\t00\tDo nothing.\tNOP\r\n",
          ":2: line ends with a carriage return"},
         // The program cuts its rows into cells at line feeds: a value must not hold one.
@@ -155,6 +159,65 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedLineNamingItAndWritesNothing) {
         EXPECT_EQ(ReadFileBytes(folder_ / "z80s.db"), before);
         EXPECT_EQ(Files(), (std::set<std::string>{"z80.tsv", "z80s.db", "stderr.txt"}));
     }
+}
+
+// An MSX adds one wait state to each M1 cycle: one for an unprefixed opcode, two behind a prefix,
+// and two in DD CB d op, whose last two bytes are read as data.
+TEST_F(MakeCatalogueTool, MsxLeavesOutTheHd64180RowsAndAddsTheM1WaitStates) {
+    const std::string source = kGoodSource +
+                               "LDIR*\t21/16\t2\t-000--\tED B0\tCopy bytes.\t\n"
+                               "RLC B*\t8\t2\t*0P0**\tCB 00\tRotate B.\t\n"
+                               "LD A,(IX+d)*\t19\t3\t------\tDD 7E d\tLoad A.\t\n"
+                               "RLC (IY+d)*\t23\t4\t*0P0**\tFD CB d 06\tRotate.\t\n";
+    std::ofstream(folder_ / "z80.tsv", std::ios::binary) << source;
+    ASSERT_EQ(RunTool("--machine msx '" + (folder_ / "z80.tsv").string() + "' '" +
+                      (folder_ / "z80s.db").string() + "'"),
+              0)
+        << Stderr();
+    columns_ = 6;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1|ADD A,B|integer|80|ADD B|5",
+                          "2|DJNZ e*|integer|10 e|NULL|14/9",
+                          "3|LD A,(IX+d)*|integer|DD 7E d|NULL|21",
+                          "4|LDIR*|integer|ED B0|NULL|23/18",
+                          "5|NEG/|integer|ED 4C|NULL|10",
+                          "6|NOP|integer|00|NOP|5",
+                          "7|RLC (IY+d)*|integer|FD CB d 06|NULL|25",
+                          "8|RLC B*|integer|CB 00|NULL|10",
+                      }));
+}
+
+// The Next's catalogue joins a second source; an opcode that both hold is named with both places.
+TEST_F(MakeCatalogueTool, NextJoinsTheZ80nSourceWithoutTheHd64180Rows) {
+    const fs::path z80n = folder_ / "z80n.tsv";
+    const std::string mul = "MUL D,E*\t8\t2\t------\tED 30\tMultiply D by E.\t\n";
+    std::ofstream(folder_ / "z80.tsv", std::ios::binary) << kGoodSource;
+    std::ofstream(z80n, std::ios::binary) << "# Z80N\n" + kHeader + mul;
+    const std::string arguments = "--machine next '" + (folder_ / "z80.tsv").string() + "' '" +
+                                  z80n.string() + "' '" + (folder_ / "z80s.db").string() + "'";
+    ASSERT_EQ(RunTool(arguments), 0) << Stderr();
+    columns_ = 6;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1|ADD A,B|integer|80|ADD B|4",
+                          "2|DJNZ e*|integer|10 e|NULL|13/8",
+                          "3|MUL D,E*|integer|ED 30|NULL|8",
+                          "4|NEG/|integer|ED 4C|NULL|8",
+                          "5|NOP|integer|00|NOP|4",
+                      }));
+
+    std::ofstream(z80n, std::ios::binary)
+        << kHeader + mul + "NEGATE*\t8\t2\t*1V***\tED 4C\tNegate A.\t\n";
+    EXPECT_NE(RunTool(arguments), 0);
+    EXPECT_NE(Stderr().find(z80n.string() + ":3: opcode ED 4C already on " +
+                            (folder_ / "z80.tsv").string() + ":7"),
+              std::string::npos)
+        << Stderr();
+    std::ofstream(z80n, std::ios::binary) << kHeader + "MUL D,E*\t8\t2\t------\tED 30\t\t\n";
+    EXPECT_NE(RunTool(arguments), 0);
+    EXPECT_NE(Stderr().find(z80n.string() + ":2: empty description"), std::string::npos)
+        << Stderr();
+    EXPECT_NE(RunTool("--machine spectrum '" + z80n.string() + "' out.db"), 0);
+    EXPECT_NE(Stderr().find("no machine 'spectrum'"), std::string::npos) << Stderr();
 }
 
 TEST_F(MakeCatalogueTool, FailsWhenTheOutputFolderIsMissing) {

@@ -344,9 +344,12 @@ Decoded DecodeCb(const std::string& prefix, std::uint8_t op, const std::string& 
     } else {
         const std::string copy = regular ? "" : std::string(",") + kR[z];
         if (x == 0) {
+            // SLL puts 1 into bit 0, so never a zero result; SRL puts 0 into bit 7, so never a
+            // negative one.
+            const std::string flags = y == 6 ? "*0P00*" : y == 7 ? "*0P0*0" : kShift;
             instruction = {std::string(kRot[y]) + " " + operand + copy,
                            "",
-                           kShift,
+                           flags,
                            kRot[y],
                            {{"dst", operand}}};
         } else {

@@ -44,11 +44,14 @@ echo "ok: the copyright file, changelog.gz and kestrine.1.gz are in place, and n
 
 entry=$root/usr/share/applications/$app_id.desktop
 [[ -f $entry ]] || fail "no desktop entry $app_id.desktop"
-key() { sed -n "s/^$1=//p" "$entry"; }
+key() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$1=//p" "$entry"; }
 exec_key=$(key Exec) path_key=$(key Path) icon_key=$(key Icon)
 
 [[ $path_key == /* ]] || fail "Path is not absolute: '$path_key'"
-file -b "$root$path_key/z80s.db" | grep -q '^SQLite 3' || fail "no catalogue in Path $path_key"
+for catalogue in z80s.db msx/z80s.db next/z80s.db; do
+    file -b "$root$path_key/$catalogue" | grep -q '^SQLite 3' ||
+        fail "no catalogue $catalogue in Path $path_key"
+done
 
 kestrine=$(PATH=$root/usr/bin command -v "$exec_key") || fail "Exec=$exec_key is not in /usr/bin"
 file -b "$kestrine" | grep -q ELF || fail "$kestrine is not a program"
@@ -60,11 +63,63 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
     "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo does not launch $app_id"
 echo "ok: Exec, Path (with z80s.db), Icon and the metainfo resolve inside the package"
 
-# Started from the entry's working directory, moved into the unpacked root.
+# The entry's actions: "MSX timings" and "ZX Spectrum Next", each a command that changes to its
+# catalogue's folder (an action has no Path key).
+[[ $(key Actions) == "msx;next;" ]] || fail "Actions are '$(key Actions)', not msx;next;"
+action_key() { sed -n "/^\[Desktop Action $1\]/,/^\[/s/^$2=//p" "$entry"; }
+[[ $(action_key msx Name) == "MSX timings" ]] || fail "the msx action is not named MSX timings"
+[[ $(action_key next Name) == "ZX Spectrum Next" ]] || fail "the next action is not named ZX Spectrum Next"
+echo "ok: the entry has the actions MSX timings and ZX Spectrum Next"
+
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x_session.sh"
-start_program "$root$path_key"
-[[ $(list_ink) -gt 3 ]] || fail "the installed program shows an empty list"
-echo "ok: the installed program shows the catalogue"
-xdotool key Escape
-expect_exit_zero_within 1 "the installed program on Escape"
-[[ $(ls -A "$root$path_key") == z80s.db ]] || fail "files were left beside the catalogue"
+
+# The text of the detail field, copied out of the window through the clipboard.
+detail_text() {
+    click_control detail
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    xclip -o -selection clipboard 2>/dev/null | head -1
+}
+
+# Runs a launcher's command as the menu would, with /usr/ moved into the unpacked root, and
+# reads the window's rows: the first row, and what the opcode filter ED 30 lists (IN0 F,(n)
+# on the HD64180, MUL D,E on the Z80N, nothing on a plain Z80). Expects the first row's
+# mnemonic and cycles and what ED 30 shows first ("none" for an empty list).
+expect_launcher_shows() {
+    local what=$1 folder=$2 command=$3 first_row=$4 ed30=$5
+    local -a words
+    eval "words=(${command//\/usr\//$root/usr/})"
+    program=("${words[@]}")
+    PATH=$root/usr/bin:$PATH start_program "$folder"
+    click_control row 0
+    local first
+    first=$(detail_text)
+    [[ $first == "$first_row,"* ]] || fail "$what: the first row reads '$first', not '$first_row ...'"
+    click_control opcode
+    xdotool type --delay 30 'ed 30'
+    sleep 0.5
+    if [[ $ed30 == none ]]; then
+        [[ $(list_ink) -eq 0 ]] || fail "$what: the opcode filter ED 30 lists rows"
+    else
+        click_control row 0
+        local listed
+        listed=$(detail_text)
+        [[ $listed == "$ed30 "* ]] || fail "$what: ED 30 lists '$listed', not '$ed30 ...'"
+    fi
+    echo "ok: $what starts Kestrine in its folder: '$first', ED 30 ${ed30}"
+    xdotool key Escape
+    expect_exit_zero_within 1 "$what on Escape"
+    unset program
+}
+
+expect_launcher_shows "the menu entry" "$root$path_key" "$exec_key" "ADC A,(HL) cyc:7" "IN0 F,(n)+"
+expect_launcher_shows "the action MSX timings" "$root" "$(action_key msx Exec)" \
+    "ADC A,(HL) cyc:8" none
+expect_launcher_shows "the action ZX Spectrum Next" "$root" "$(action_key next Exec)" \
+    "ADC A,(HL) cyc:7" "MUL D,E*"
+for folder in msx next; do
+    [[ $(ls -A "$root$path_key/$folder") == z80s.db ]] ||
+        fail "files were left beside the catalogue in $path_key/$folder"
+done
+[[ $(ls -A "$root$path_key") == $'msx\nnext\nz80s.db' ]] ||
+    fail "files were left beside the catalogue: $(ls -A "$root$path_key")"

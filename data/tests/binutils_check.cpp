@@ -1,0 +1,433 @@
+#include "binutils_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace kestrine::fixtures {
+
+namespace {
+
+// The operand values written into every row: all different, and none a bit number, a mode or a
+// restart address, so that each printed number names its placeholder.
+constexpr int kByte = 0x5A;          // n
+constexpr int kWord = 0x1234;        // nn, bytes 34 12
+constexpr int kDisplacement = 0x15;  // d
+constexpr int kJump = 0x22;          // e
+
+// Undocumented duplicates: the assembler writes the documented opcode that they repeat, and the
+// disassembler shows the ED ones as plain bytes (z80ex's run shows what they do).
+struct Alias {
+    const char* opcode;
+    const char* mnem;  // without the marker
+    const char* assemblesTo;
+    bool disassembled;
+};
+
+const Alias kAliases[] = {
+    {"ED 4C", "NEG", "ED 44", false},
+    {"ED 54", "NEG", "ED 44", false},
+    {"ED 5C", "NEG", "ED 44", false},
+    {"ED 64", "NEG", "ED 44", false},
+    {"ED 6C", "NEG", "ED 44", false},
+    {"ED 74", "NEG", "ED 44", false},
+    {"ED 7C", "NEG", "ED 44", false},
+    {"ED 55", "RETN", "ED 45", false},
+    {"ED 5D", "RETN", "ED 45", false},
+    {"ED 65", "RETN", "ED 45", false},
+    {"ED 6D", "RETN", "ED 45", false},
+    {"ED 75", "RETN", "ED 45", false},
+    {"ED 7D", "RETN", "ED 45", false},
+    {"ED 4E", "IM 0", "ED 46", false},
+    {"ED 66", "IM 0", "ED 46", false},
+    {"ED 6E", "IM 0", "ED 46", false},
+    {"ED 76", "IM 1", "ED 56", false},
+    {"ED 7E", "IM 2", "ED 5E", false},
+    {"ED 63 n n", "LD (nn),HL", "22 n n", true},
+    {"ED 6B n n", "LD HL,(nn)", "2A n n", true},
+};
+
+// Rows that binutils does not know at all; data/README.md names their sources.
+const char* const kUnknownToBinutils[] = {"ED 30 n"};
+
+// Z80N mnemonics that binutils spells otherwise: its assembler takes MIRROR without an operand,
+// and its disassembler (2.40) prints ED 2C, which it assembles from brlc, as bslc.
+struct Spelling {
+    const char* mnem;  // without the marker
+    const char* assembler;
+    const char* disassembler;  // normalised
+};
+
+const Spelling kBinutilsSpellings[] = {
+    {"MIRROR A", "MIRROR", "MIRROR"},
+    {"BRLC DE,B", "BRLC DE,B", "BSLC DE,B"},
+};
+
+const Spelling* FindSpelling(const Row& row) {
+    for (const Spelling& spelling : kBinutilsSpellings) {
+        if (row.Bare() == spelling.mnem) {
+            return &spelling;
+        }
+    }
+    return nullptr;
+}
+
+// Two Z80N opcodes break the rule that "n n" is a word stored low byte first: PUSH nn stores it
+// high byte first, and NEXTREG n,n takes two bytes.
+constexpr const char* kHighByteFirst = "ED 8A n n";
+constexpr const char* kTwoBytes = "ED 91 n n";
+
+// The undocumented BIT n,(IX+d) forms repeat the documented opcode of register field 110.
+std::string IndexedBitAlias(const Row& row) {
+    const std::vector<std::uint8_t> bytes = row.OpcodeBytes();
+    if (bytes.size() != 3 || bytes[1] != 0xCB || (bytes[2] & 0xC0) != 0x40 || (bytes[2] & 7) == 6) {
+        return "";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X CB d %02X", bytes[0], (bytes[2] & 0xF8) | 6);
+    return text;
+}
+
+std::string HexByte(int byte) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", byte & 0xFF);
+    return text;
+}
+
+// An opcode text with its placeholders filled: "DD 36 15 5A".
+std::string Filled(const std::string& opcode) {
+    std::istringstream tokens(opcode);
+    std::string filled;
+    int wordByte = 0;
+    const bool word = opcode.find("n n") != std::string::npos && opcode != kTwoBytes;
+    const int firstShift = opcode == kHighByteFirst ? 8 : 0;
+    for (std::string token; tokens >> token;) {
+        if (token == "n") {
+            token = HexByte(word ? kWord >> (firstShift ^ 8 * wordByte++) : kByte);
+        } else if (token == "d") {
+            token = HexByte(kDisplacement);
+        } else if (token == "e") {
+            token = HexByte(kJump);
+        }
+        filled += (filled.empty() ? "" : " ") + token;
+    }
+    return filled;
+}
+
+std::vector<std::uint8_t> FilledBytes(const std::string& opcode) {
+    std::vector<std::uint8_t> bytes;
+    std::istringstream tokens(Filled(opcode));
+    for (std::string token; tokens >> token;) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(token, nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The mnemonic in the assembler's syntax with the same operands; a relative jump's target
+// counted from the instruction's own address, as `.` gives it.
+std::string AssemblerLine(const Row& row) {
+    const Spelling* spelling = FindSpelling(row);
+    const std::string bare = spelling ? spelling->assembler : row.Bare();
+    const std::size_t blank = bare.find(' ');
+    if (blank == std::string::npos) {
+        return bare;
+    }
+    std::string line = bare.substr(0, blank + 1);
+    std::istringstream operands(bare.substr(blank + 1));
+    std::string separator;
+    for (std::string operand; std::getline(operands, operand, ',');) {
+        if (operand == "n" || operand == "(n)") {
+            operand = std::regex_replace(operand, std::regex("n"), "0x5A");
+        } else if (operand == "nn" || operand == "(nn)") {
+            operand = std::regex_replace(operand, std::regex("nn"), "0x1234");
+        } else if (operand == "e") {
+            operand = ".+" + std::to_string(row.bytes + kJump);
+        } else {
+            operand = std::regex_replace(operand, std::regex(R"(\+d\))"), "+0x15)");
+        }
+        line += separator + operand;
+        separator = ",";
+    }
+    return line;
+}
+
+// Each match of `pattern` in `text` replaced by what `replacement` makes of it.
+std::string ReplaceEach(const std::string& text, const std::regex& pattern,
+                        const std::function<std::string(const std::smatch&)>& replacement) {
+    std::string replaced;
+    auto rest = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        replaced.append(rest, (*it)[0].first);
+        replaced += replacement(*it);
+        rest = (*it)[0].second;
+    }
+    replaced.append(rest, text.cend());
+    return replaced;
+}
+
+// The disassembler's text in the catalogue's notation: capitals, and each number that stands
+// for a filled operand as its placeholder.
+std::string Normalised(std::string text, const Row& row, std::size_t address) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    text = std::regex_replace(text, std::regex("^SLI "), "SLL ");
+    const bool restart = text.rfind("RST ", 0) == 0;
+    const bool relative = row.opcode.find(" e") != std::string::npos;
+    text = ReplaceEach(
+        text, std::regex(R"(\((I[XY])([+-])(0X[0-9A-F]+|[0-9]+)\))"), [](const std::smatch& match) {
+            const int value = std::stoi(match[3], nullptr, 0);
+            const int signedValue = match[2] == "-" ? -value : value;
+            return "(" + match[1].str() +
+                   ((signedValue & 0xFF) == kDisplacement ? "+d"
+                                                          : match[2].str() + match[3].str()) +
+                   ")";
+        });
+    return ReplaceEach(text, std::regex(R"(([(,\s])(0X[0-9A-F]+|[0-9]+)\b)"),
+                       [&](const std::smatch& match) {
+                           const int value = std::stoi(match[2], nullptr, 0);
+                           std::string shown = std::to_string(value);
+                           if (relative && value == static_cast<int>(address + row.bytes + kJump)) {
+                               shown = "e";
+                           } else if (value == kWord) {
+                               shown = "nn";
+                           } else if (value == kByte) {
+                               shown = "n";
+                           } else if (restart) {
+                               shown = HexByte(value) + "H";
+                           }
+                           return match[1].str() + shown;
+                       });
+}
+
+// A path for the shell, whatever its characters.
+std::string Quoted(const std::filesystem::path& path) {
+    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
+}
+
+int RunTool(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DialectChecker {
+public:
+    DialectChecker(const Dialect& dialect, std::vector<const Row*> rows,
+                   const std::filesystem::path& folder)
+        : dialect_(dialect), rows_(std::move(rows)), folder_(folder / dialect.disassemblerMachine) {
+        std::filesystem::create_directories(folder_);
+    }
+
+    std::vector<std::string> Check() {
+        Disassemble();
+        Assemble();
+        return std::move(failures_);
+    }
+
+private:
+    void Fail(const Row& row, const std::string& text) {
+        failures_.push_back(row.Name() + ": " + text);
+    }
+
+    static const Alias* FindAlias(const Row& row) {
+        for (const Alias& alias : kAliases) {
+            if (row.opcode == alias.opcode && row.Bare() == alias.mnem) {
+                return &alias;
+            }
+        }
+        return nullptr;
+    }
+
+    static bool Unknown(const Row& row) {
+        for (const char* opcode : kUnknownToBinutils) {
+            if (row.opcode == opcode) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Every row's filled opcode in one blob, four NOPs after each, so that a row which the
+    // disassembler reads shorter or longer than the catalogue leaves the next row in step.
+    void Disassemble() {
+        std::vector<std::uint8_t> blob;
+        std::vector<std::size_t> addresses;
+        for (const Row* row : rows_) {
+            addresses.push_back(blob.size());
+            const std::vector<std::uint8_t> bytes = FilledBytes(row->opcode);
+            blob.insert(blob.end(), bytes.begin(), bytes.end());
+            blob.insert(blob.end(), 4, 0x00);
+        }
+        const std::filesystem::path input = folder_ / "rows.bin";
+        const std::filesystem::path output = folder_ / "rows.dis";
+        std::ofstream(input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(blob.data()),
+                   static_cast<std::streamsize>(blob.size()));
+        const std::string command = std::string(KESTRINE_Z80_OBJDUMP) + " -D -z -b binary -m " +
+                                    dialect_.disassemblerMachine + " " + Quoted(input) + " > " +
+                                    Quoted(output);
+        if (RunTool(command) != 0) {
+            failures_.push_back(command + ": failed");
+            return;
+        }
+        // "  1a:\tdd cb 15 46 \tbit 0,(ix+21)"
+        const std::regex line(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(.*)$)");
+        std::map<std::size_t, std::pair<std::size_t, std::string>> decoded;
+        std::istringstream lines(ReadText(output));
+        for (std::string text; std::getline(lines, text);) {
+            std::smatch match;
+            if (std::regex_match(text, match, line)) {
+                decoded[std::stoul(match[1], nullptr, 16)] = {match[2].length() / 3, match[3]};
+            }
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            CheckDisassembly(*rows_[i], addresses[i], decoded);
+        }
+    }
+
+    void CheckDisassembly(
+        const Row& row, std::size_t address,
+        const std::map<std::size_t, std::pair<std::size_t, std::string>>& decoded) {
+        const std::size_t tokens = row.OpcodeTokens().size();
+        if (static_cast<std::size_t>(row.bytes) != tokens) {
+            Fail(row, "bytes " + std::to_string(row.bytes) + ": the opcode has " +
+                          std::to_string(tokens));
+        }
+        if (Unknown(row)) {
+            return;
+        }
+        const auto found = decoded.find(address);
+        if (found == decoded.end()) {
+            Fail(row, "the disassembler (" + dialect_.disassemblerMachine +
+                          ") starts no instruction at its first byte");
+            return;
+        }
+        const auto& [length, text] = found->second;
+        const Alias* alias = FindAlias(row);
+        if (alias && !alias->disassembled) {
+            if (text.rfind("defb", 0) != 0) {
+                Fail(row, "a duplicate that the disassembler shows as \"" + text +
+                              "\"; drop it from the table of aliases");
+            }
+            return;
+        }
+        const std::string normal = Normalised(text, row, address);
+        const Spelling* spelling = FindSpelling(row);
+        if (normal != (spelling ? spelling->disassembler : row.Bare())) {
+            Fail(row, "mnem " + row.mnem + ": " + Filled(row.opcode) + " disassembles to \"" +
+                          text + "\" (" + normal + ") on " + dialect_.disassemblerMachine);
+        } else if (length != tokens) {
+            Fail(row, "bytes " + std::to_string(row.bytes) + ": the disassembler reads " +
+                          std::to_string(length));
+        }
+    }
+
+    // Every row's mnemonic on a line of its own, line i + 1 for row i; the listing gives the
+    // bytes of each line and the error messages name the line.
+    void Assemble() {
+        const std::filesystem::path source = folder_ / "rows.s";
+        const std::filesystem::path listing = folder_ / "rows.lst";
+        const std::filesystem::path errors = folder_ / "rows.err";
+        {
+            std::ofstream out(source);
+            for (const Row* row : rows_) {
+                out << '\t' << AssemblerLine(*row) << '\n';
+            }
+        }
+        // Rows that binutils does not know make it fail; their lines are named below.
+        RunTool(std::string(KESTRINE_Z80_AS) + " -march=" + dialect_.assemblerCpu +
+                " -a=" + Quoted(listing) + " -o " + Quoted(folder_ / "rows.o") + " " +
+                Quoted(source) + " 2> " + Quoted(errors));
+        std::map<std::size_t, std::string> assembled;
+        const std::regex line(R"(^\s*([0-9]+) [0-9a-f?]{4} ((?:[0-9A-F]{2} ?)+)\s*\t.*$)");
+        std::istringstream lines(ReadText(listing));
+        for (std::string text; std::getline(lines, text);) {
+            std::smatch match;
+            if (std::regex_match(text, match, line)) {
+                std::string bytes = match[2];
+                bytes.erase(bytes.find_last_not_of(' ') + 1);
+                assembled[std::stoul(match[1])] = bytes;
+            }
+        }
+        std::map<std::size_t, std::string> messages;
+        const std::regex error(R"(^[^:]*:([0-9]+): (.*)$)");
+        std::istringstream errorLines(ReadText(errors));
+        for (std::string text; std::getline(errorLines, text);) {
+            std::smatch match;
+            if (std::regex_match(text, match, error)) {
+                messages[std::stoul(match[1])] = match[2];
+            }
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const auto bytes = assembled.find(i + 1);
+            const auto message = messages.find(i + 1);
+            CheckAssembly(*rows_[i], bytes == assembled.end() ? "" : bytes->second,
+                          message == messages.end() ? "" : message->second);
+        }
+    }
+
+    void CheckAssembly(const Row& row, const std::string& bytes, const std::string& message) {
+        if (Unknown(row)) {
+            if (message.empty()) {
+                Fail(row, "binutils now assembles it; drop it from the table of unknown rows");
+            }
+            return;
+        }
+        const std::string where = "mnem " + row.mnem + " assembles (" + dialect_.assemblerCpu +
+                                  ") as \"" + AssemblerLine(row) + "\" ";
+        if (!message.empty()) {
+            Fail(row, where + "with the error: " + message);
+            return;
+        }
+        const std::string expected = Filled(row.opcode);
+        if (bytes == expected) {
+            return;
+        }
+        const Alias* alias = FindAlias(row);
+        const std::string repeated = alias ? alias->assemblesTo : IndexedBitAlias(row);
+        if (repeated.empty() || bytes != Filled(repeated)) {
+            Fail(row,
+                 where + "to " + bytes + ", not to the opcode " + expected +
+                     (repeated.empty() ? ""
+                                       : " nor to " + Filled(repeated) + ", the row it repeats"));
+        }
+    }
+
+    const Dialect& dialect_;
+    std::vector<const Row*> rows_;
+    std::filesystem::path folder_;
+    std::vector<std::string> failures_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckRowsWithBinutils(const std::vector<Row>& rows, const CpuModel& model,
+                                               const std::filesystem::path& folder) {
+    std::vector<std::string> failures;
+    for (const Dialect& dialect : model.dialects) {
+        std::vector<const Row*> taken;
+        for (const Row& row : rows) {
+            const std::string problem = row.FormProblem();
+            if (!problem.empty() && TakesRow(dialect.markers, row)) {
+                failures.push_back(row.Name() + ": " + problem);
+            } else if (TakesRow(dialect.markers, row)) {
+                taken.push_back(&row);
+            }
+        }
+        const std::vector<std::string> found = DialectChecker(dialect, taken, folder).Check();
+        failures.insert(failures.end(), found.begin(), found.end());
+    }
+    return failures;
+}
+
+}  // namespace kestrine::fixtures

@@ -1,0 +1,105 @@
+#include "catalogue_rows.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <regex>
+#include <sstream>
+#include <utility>
+
+namespace kestrine::fixtures {
+
+char Row::Marker() const {
+    const char last = mnem.empty() ? '\0' : mnem.back();
+    return last == '*' || last == '/' || last == '+' ? last : '\0';
+}
+
+std::string Row::Bare() const {
+    return Marker() ? mnem.substr(0, mnem.size() - 1) : mnem;
+}
+
+std::vector<std::string> Row::OpcodeTokens() const {
+    std::vector<std::string> tokens;
+    std::istringstream text(opcode);
+    for (std::string token; text >> token;) {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+std::vector<std::uint8_t> Row::OpcodeBytes() const {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& token : OpcodeTokens()) {
+        if (token.size() == 2) {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(token, nullptr, 16)));
+        }
+    }
+    return bytes;
+}
+
+std::string Row::FormProblem() const {
+    static const std::regex kCycles("[0-9]+(/[0-9]+)?");
+    static const std::regex kToken("[0-9A-F]{2}|[nde]");
+    if (!std::regex_match(cyc, kCycles)) {
+        return "cyc " + cyc + ": not one count or two";
+    }
+    const std::vector<std::string> tokens = OpcodeTokens();
+    for (const std::string& token : tokens) {
+        if (!std::regex_match(token, kToken)) {
+            return "opcode: " + token + " is neither a hex byte nor a placeholder";
+        }
+    }
+    return tokens.empty() ? "opcode: empty" : "";
+}
+
+namespace {
+
+// Columns beyond the result's last one read as the empty text.
+std::string Text(sqlite3_stmt* statement, int column) {
+    if (column >= sqlite3_column_count(statement)) {
+        return {};
+    }
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+Row ReadRow(sqlite3_stmt* statement) {
+    Row row;
+    row.id = sqlite3_column_int64(statement, 0);
+    row.mnem = Text(statement, 1);
+    row.cyc = Text(statement, 2);
+    const int columns = sqlite3_column_count(statement);
+    if (columns == 8) {
+        row.bytesType = sqlite3_column_type(statement, 3);
+        row.bytes = sqlite3_column_int64(statement, 3);
+    }
+    row.flags = Text(statement, 4);
+    row.opcode = Text(statement, 5);
+    row.description = Text(statement, 6);
+    if (columns == 8 && sqlite3_column_type(statement, 7) != SQLITE_NULL) {
+        row.s8080 = Text(statement, 7);
+    }
+    return row;
+}
+
+}  // namespace
+
+std::vector<Row> ReadRows(const std::string& databasePath, const std::string& request) {
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << databasePath;
+    } else if (sqlite3_prepare_v2(db, request.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << request << ": " << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            rows.push_back(ReadRow(statement));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+}  // namespace kestrine::fixtures

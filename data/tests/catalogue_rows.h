@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrine::fixtures {
+
+// One row of a catalogue file, as the tests read it.
+struct Row {
+    std::int64_t id = 0;
+    std::string mnem;
+    std::string cyc;
+    int bytesType = 0;  // SQLite's storage class of `bytes`
+    std::int64_t bytes = 0;
+    std::string flags;
+    std::string opcode;
+    std::string description;
+    std::optional<std::string> s8080;
+
+    // '*', '/', '+' or '\0' for none.
+    char Marker() const;
+    // The mnemonic without its marker.
+    std::string Bare() const;
+    bool Hd64180() const { return Marker() == '+'; }
+    // The hex bytes of the opcode, without the operand placeholders.
+    std::vector<std::uint8_t> OpcodeBytes() const;
+    // The opcode's tokens, hex bytes and placeholders alike.
+    std::vector<std::string> OpcodeTokens() const;
+    // What keeps the checks from reading the row: a cyc that is not one or two counts, an opcode
+    // token that is neither a hex byte nor n, d or e; empty when there is nothing.
+    std::string FormProblem() const;
+    // "opcode ED 44 NEG*", how a failure names the row.
+    std::string Name() const { return "opcode " + opcode + " " + mnem; }
+};
+
+// Runs a request on a catalogue file and reads its rows in the column order of the table;
+// columns beyond the result's last one stay empty. A file that does not open, or a request that
+// fails, is a test failure.
+std::vector<Row> ReadRows(const std::string& databasePath,
+                          const std::string& request = "select * from z80");
+
+}  // namespace kestrine::fixtures

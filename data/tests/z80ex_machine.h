@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct _z80_cpu_context;
+
+namespace kestrine::fixtures {
+
+struct Registers {
+    std::uint16_t af = 0, bc = 0, de = 0, hl = 0;
+    std::uint16_t af2 = 0, bc2 = 0, de2 = 0, hl2 = 0;  // the alternate set
+    std::uint16_t ix = 0, iy = 0, sp = 0, pc = 0;
+    std::uint8_t i = 0, r = 0, im = 0;
+    bool iff1 = false, iff2 = false;
+
+    bool operator==(const Registers&) const = default;
+    // "AF=1234 BC=... IFF1=1 IFF2=0 IM=2", the way a failure shows a state.
+    std::string Text() const;
+};
+
+using Bytes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;  // address (or port), byte
+
+// A machine state: the registers, and memory and ports that read as a function of a seed
+// except for the bytes set here (the instruction, forced values).
+struct MachineState {
+    Registers registers;
+    std::uint64_t seed = 0;
+    Bytes memory;
+
+    std::uint8_t Memory(std::uint16_t address) const;
+    std::string Text() const;  // the registers and the seed
+};
+
+// What one instruction did.
+struct Run {
+    int tStates = 0;
+    int m1Fetches = 0;  // reads with M1 active: opcode and prefix fetches
+    bool halted = false;
+    Registers after;
+    Bytes writes;      // memory writes in order
+    Bytes portReads;   // port, byte read
+    Bytes portWrites;  // port, byte written
+};
+
+// Debian's z80ex, driven one whole instruction at a time over a MachineState. Memory that the
+// state does not set reads as a seeded pseudo-random byte, with the edge values 00, 7F, 80 and
+// FF more often than chance; so does every port, anew at each read.
+class Z80exMachine {
+public:
+    Z80exMachine();
+    ~Z80exMachine();
+    Z80exMachine(const Z80exMachine&) = delete;
+    Z80exMachine& operator=(const Z80exMachine&) = delete;
+
+    // Runs the instruction at the state's PC: the prefixes and the opcode, to its end (one round
+    // of a repeating instruction).
+    Run Execute(const MachineState& state);
+
+    // The byte at an address after the last Execute.
+    std::uint8_t MemoryAfter(std::uint16_t address) const;
+
+    // Called by z80ex's callbacks.
+    std::uint8_t ReadMemory(std::uint16_t address, bool m1);
+    void WriteMemory(std::uint16_t address, std::uint8_t value);
+    std::uint8_t ReadPort(std::uint16_t port);
+    void WritePort(std::uint16_t port, std::uint8_t value);
+
+private:
+    _z80_cpu_context* cpu_;
+    const MachineState* state_ = nullptr;
+    Run run_;
+};
+
+// A byte drawn from a seed and a key: one in eight is one of 00, 7F, 80 and FF.
+std::uint8_t SeededByte(std::uint64_t seed, std::uint64_t key);
+
+}  // namespace kestrine::fixtures
