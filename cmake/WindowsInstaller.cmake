@@ -112,10 +112,11 @@ add_custom_command(
 add_custom_target(windows_msi ALL DEPENDS ${msi_file})
 
 if(BUILD_TESTING)
+    list(JOIN KESTRINE_MSI_CATALOGUES " " catalogue_folders)
     add_test(NAME installer_windows
              COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/tests/installer.sh ${msi_file}
                      ${msi_work}/kestrine.wxs ${KESTRINE_MSI_VERSION}
-                     "${KESTRINE_MSI_CATALOGUES}")
+                     "${catalogue_folders}")
     set_tests_properties(installer_windows PROPERTIES TIMEOUT 300)
     kestrine_use_wine_session(installer_windows)
 endif()

@@ -70,6 +70,11 @@ installed=$(cd "$install_folder" && find . -mindepth 1 | sed 's|^\./||' | sort |
     fail "installed: $installed; expected: $expected"
 cmp -s "$install_folder/kestrine.exe" "$(dirname "$msi")/app/kestrine.exe" ||
     fail "the installed kestrine.exe is not the one built: the installer is older than the program"
+# The files as the build gathered them for wixl (the catalogues are the Linux build's).
+for file in $expected; do
+    [[ -d $install_folder/$file ]] || cmp -s "$install_folder/$file" "$(dirname "$wxs")/files/$file" ||
+        fail "the installed $file differs from the one packed"
+done
 [[ $(listed_version) == "$version" ]] || fail "installed programs list shows \"$(listed_version)\""
 [[ $(listed Comments) == *"MIT licence"* ]] || fail "the installed programs list names no licence"
 echo "ok: msiexec /i installs ${installed// /, } and lists Kestrine $version"
