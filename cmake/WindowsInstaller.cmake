@@ -2,7 +2,7 @@
 # packaging/windows/kestrine.wxs.in. A per-user install into %LOCALAPPDATA%\Programs\Kestrine
 # with a Start-menu shortcut that starts the program in that folder, and one more for each extra
 # catalogue that the Linux build made, starting in the catalogue's own folder. Made with every
-# build of the tree when the Linux build's z80s.db exists (make windows builds that first);
+# build of the tree when the Linux build's catalogues exist (make windows builds them first);
 # otherwise the target windows_msi says what is missing.
 # Included from cmake/WindowsZip.cmake, which sets zip_missing when a part is not there.
 
