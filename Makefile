@@ -19,8 +19,9 @@ PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev l
             python3 dbus-daemon at-spi2-core python3-pyatspi \
             libz80ex-dev binutils-z80
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
+# The installer is made by wixl (msitools); its test reads the shortcuts with lnkinfo.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
-            debian-archive-keyring xz-utils
+            debian-archive-keyring xz-utils wixl liblnk-utils
 
 .PHONY: all deps configure build test sanitized sanitized-build fuzz run screenshot bench package \
         format clean windows windows-deps windows-build windows-test bench-windows \
@@ -52,18 +53,20 @@ sanitized-build: deps
 	@cmake --preset $(SANITIZED) >/dev/null
 	@cmake --build --preset $(SANITIZED)
 
-# build-windows/kestrine-0.9-windows-x64.zip: kestrine.exe, z80s.db, README.txt and the licence.
-# The catalogue is the Linux tree's, so that tree is configured and its z80s.db built first.
+# build-windows/kestrine-0.9-windows-x64.zip: kestrine.exe, z80s.db, README.txt and the licence;
+# and build-windows/kestrine-0.9-windows-x64.msi, the installer. The catalogues are the Linux
+# tree's, so that tree is configured and its z80s.db built first.
 windows: windows-build
-	@cmake --build --preset $(WINDOWS) --target windows_zip
+	@cmake --build --preset $(WINDOWS) --target windows_zip windows_msi
 
 windows-build: configure windows-deps
 	@cmake --build --preset default --target z80s_db
 	@cmake --preset $(WINDOWS) >/dev/null
 	@cmake --build --preset $(WINDOWS)
 
-# The catalogue and core tests and the Win32 front end's, under wine in a private Xvfb.
-windows-test: windows-build
+# The catalogue and core tests, the Win32 front end's and the installer's, under wine in a
+# private Xvfb.
+windows-test: windows
 	@ctest --preset $(WINDOWS)
 
 # Each fuzz target for FUZZ_SECONDS on its committed corpus and what earlier runs found (kept in

@@ -57,18 +57,23 @@ bool GenerateCatalogue(const std::filesystem::path& shipped, const std::filesyst
     return Execute(target, sql, shipped);
 }
 
-bool GenerateHugeCellCatalogue(const std::filesystem::path& target, int rows, long long bytes) {
+bool GenerateHugeCellCatalogue(const std::filesystem::path& target, int rows, long long bytes,
+                               int column) {
+    std::string cells[] = {"'HUGE ' || i", "'4'", "'1'", "'------'", "'00'", "'nothing'", "'NOP'"};
     // hex() of a zero blob is twice its length in zeros, turned into letters.
+    cells[column] = "replace(hex(zeroblob(" + std::to_string(bytes / 2) + ")), '0', 'w')";
+    std::string values;
+    for (const std::string& cell : cells) {
+        values += (values.empty() ? "" : ", ") + cell;
+    }
     const std::string sql =
         "create table z80(id integer primary key, mnem, cyc, bytes, flags, opcode, description,"
         " s8080);"
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
         std::to_string(rows) +
         ")"
-        "insert into z80(mnem, cyc, bytes, flags, opcode, description, s8080)"
-        "  select 'HUGE ' || i, '4', '1', '------', '00',"
-        "  replace(hex(zeroblob(" +
-        std::to_string(bytes / 2) + ")), '0', 'w'), 'NOP' from n;";
+        "insert into z80(mnem, cyc, bytes, flags, opcode, description, s8080) select " +
+        values + " from n;";
     return Execute(target, sql);
 }
 

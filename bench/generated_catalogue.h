@@ -9,8 +9,10 @@ namespace kestrine::bench {
 bool GenerateCatalogue(const std::filesystem::path& shipped, const std::filesystem::path& target,
                        int rows);
 
-// Writes a catalogue of `rows` rows whose descriptions are `bytes` letters each (an even
-// number), without a blank: the worst case for laying a text out.
-bool GenerateHugeCellCatalogue(const std::filesystem::path& target, int rows, long long bytes);
+// Writes a catalogue of `rows` rows whose cell in list column `column` (the description by
+// default) is `bytes` letters each (an even number), without a blank: the worst case for laying
+// a text out.
+bool GenerateHugeCellCatalogue(const std::filesystem::path& target, int rows, long long bytes,
+                               int column = 5);
 
 }  // namespace kestrine::bench

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build's measures, under wine in a session of its own: the size of kestrine.exe,
-# the refresh into the shown list against the bare read at three sizes, one repaint, and the
-# peak working set holding the shipped catalogue and 100 000 rows; and huge cells: two of 10 MB
-# in the list, a click on a row with a description of 1 MB.
+# the refresh into the shown list against the bare read and against a bare list filled with the
+# same rows (BareListFill) at three sizes, one repaint, a typed character to the painted list,
+# and the peak working set holding the shipped catalogue and 100 000 rows; and huge cells: two
+# of 10 MB in the list, a click on a row with a description of 1 MB, and a cell of 1 MB in each
+# of the seven columns.
 # Usage: windows.sh WINDOWS_BUILD_FOLDER SHIPPED_Z80S_DB [REPETITIONS]
 set -euo pipefail
 build=$(realpath "$1")

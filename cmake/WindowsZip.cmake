@@ -52,6 +52,8 @@ else()
     add_custom_target(windows_zip DEPENDS ${zip_file})
 endif()
 
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)
+
 if(BUILD_TESTING AND TARGET kestrine)
     add_test(NAME kestrine_imports
              COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:kestrine>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/control_id.h"
+#include "catalogue/opcode_row.h"
 
 // The main window as both front ends build it: title, size, where each control sits, the
 // list's columns and the fixed texts. Pixels are client-area pixels and include each control's
@@ -47,7 +48,7 @@ struct ListColumn {
 
 // "8080" asks for position 8 and lands at the end, as column 6: the detail text reads the
 // 8080 mnemonic from cell 6.
-inline constexpr ListColumn kListColumns[kControlCount] = {
+inline constexpr ListColumn kListColumns[kOpcodeRowFieldCount] = {
     {"Mnem", 100, 0},    {"cyc", 80, 1},         {"bytes", 80, 2}, {"flags", 80, 3},
     {"op-code", 100, 4}, {"description", 80, 5}, {"8080", 90, 8}};
 

@@ -1,6 +1,7 @@
 #include "catalogue_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "wide_text.h"
@@ -25,6 +26,24 @@ CatalogueListView::CatalogueListView(HWND list, EventQueue& events) : list_(list
     SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     listProcedure_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProcedure)));
+    emptyListRowHeight_ = MeasureOneLineRow();
+}
+
+// The list tells a row's height only for a row it holds: one empty row is put in and taken out
+// again, before the list reports to anyone. Its font is set by then.
+int CatalogueListView::MeasureOneLineRow() const {
+    LVITEMW item{};
+    item.iItem = INT_MAX;
+    const auto row = SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (row < 0) {
+        return 0;
+    }
+    RECT bounds{};
+    bounds.left = LVIR_BOUNDS;
+    SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&bounds));
+    SendMessageW(list_, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+    return bounds.bottom - bounds.top;
 }
 
 LRESULT CALLBACK CatalogueListView::ListProcedure(HWND window, UINT message, WPARAM wParam,
@@ -59,7 +78,8 @@ void CatalogueListView::HoldDrawing() {
 
 void CatalogueListView::ResumeDrawing() {
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(list_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    // The rows changed, the heading and the frame did not.
+    RedrawWindow(list_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 int CatalogueListView::RowCount() const {
@@ -72,7 +92,7 @@ void CatalogueListView::AppendRow(const std::string& rowText) {
     std::wstring text = ToWide(fields[0]);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
-    item.iItem = RowCount();
+    item.iItem = INT_MAX;  // past the last row: the list appends
     item.pszText = text.data();
     const int row =
         static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
@@ -144,6 +164,8 @@ LRESULT CatalogueListView::OnNotify(const NMHDR& notification) {
             break;
         case NM_CUSTOMDRAW:
             return OnCustomDraw(reinterpret_cast<const NMLVCUSTOMDRAW&>(notification));
+        case LVN_DELETEALLITEMS:
+            return TRUE;  // no LVN_DELETEITEM for each row: there is no per-row data to free
         default:
             break;
     }
@@ -183,14 +205,16 @@ LRESULT CatalogueListView::OnCustomDraw(const NMLVCUSTOMDRAW& draw) const {
     return CDRF_DODEFAULT;
 }
 
-int CatalogueListView::RowPitch() const {
-    // The height the list gives two rows less that of one: the height of one row, also in an
-    // empty list.
-    const auto height = [this](int rows) {
-        return HIWORD(SendMessageW(list_, LVM_APPROXIMATEVIEWRECT, static_cast<WPARAM>(rows),
-                                   MAKELPARAM(-1, -1)));
-    };
-    return height(2) - height(1);
+// The grid's pitch is the height of row 0 and its first line lies at row 0's lower edge; an
+// empty list is ruled as if a one-line row lay below the heading.
+CatalogueListView::Ruling CatalogueListView::RulingBelow(int headerBottom) const {
+    if (RowCount() == 0) {
+        return {headerBottom + emptyListRowHeight_, emptyListRowHeight_};
+    }
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    return {row.bottom, row.bottom - row.top};
 }
 
 void CatalogueListView::PaintGridLines(HDC dc) const {
@@ -200,15 +224,8 @@ void CatalogueListView::PaintGridLines(HDC dc) const {
     RECT headerRect{};
     GetClientRect(header, &headerRect);
     const int headerBottom = MapRect(header, list_, headerRect).bottom;
-    const int pitch = RowPitch();
+    const Ruling ruling = RulingBelow(headerBottom);
     const int rows = RowCount();
-    int firstRowBottom = headerBottom + pitch;
-    if (rows > 0) {
-        RECT row{};
-        row.left = LVIR_BOUNDS;
-        SendMessageW(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
-        firstRowBottom = row.bottom;
-    }
 
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -216,7 +233,8 @@ void CatalogueListView::PaintGridLines(HDC dc) const {
         MoveToEx(dc, x0, y0, nullptr);
         LineTo(dc, x1, y1);
     };
-    for (int y : HorizontalGridLines(firstRowBottom, pitch, headerBottom, client.bottom)) {
+    for (int y :
+         HorizontalGridLines(ruling.firstRowBottom, ruling.pitch, headerBottom, client.bottom)) {
         line(0, y, client.right, y);
     }
     const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));

@@ -24,7 +24,8 @@ public:
     // A left-aligned column at the position asked for; past the last column it appends.
     void InsertColumn(const std::string& heading, int width, int position);
     void Clear();
-    // Holds back the list's drawing and scroll bar updates until ResumeDrawing.
+    // Holds back the list's drawing and scroll bar updates until ResumeDrawing, which redraws
+    // its client area.
     void HoldDrawing();
     void ResumeDrawing();
     // One row after the last, its cells cut from the row text; fields past cell 6 are dropped.
@@ -44,13 +45,20 @@ private:
     void ReportStateChange(const NMLISTVIEW& change);
     LRESULT OnCustomDraw(const NMLVCUSTOMDRAW& draw) const;
     void PaintGridLines(HDC dc) const;
-    int RowPitch() const;
+    struct Ruling {
+        int firstRowBottom;
+        int pitch;
+    };
+    Ruling RulingBelow(int headerBottom) const;
+    int MeasureOneLineRow() const;
     std::string CellText(int row, int column) const;
 
     HWND list_;
     WNDPROC listProcedure_ = nullptr;  // the list control's own
     EventQueue& events_;
     NoSelectionClicks noSelectionClicks_;
+    // The height of a one-line row in the list's font, the pitch of the grid while it is empty.
+    int emptyListRowHeight_ = 0;
 };
 
 }  // namespace kestrine::win32

@@ -19,8 +19,6 @@ constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr WORD kTabForward = 0x100;
 constexpr WORD kTabBackward = 0x101;
 constexpr WORD kFromAccelerator = 1;
-// Posted when a refresh begins; handled once the loop dispatches messages again.
-constexpr UINT kResumeListDrawing = WM_APP + 1;
 
 bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW windowClass{};
@@ -150,10 +148,14 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return ColourLegend(wParam, lParam);
         case WM_ACTIVATE:
             return OnActivate(wParam, lParam);
-        case kResumeListDrawing:
-            listDrawingHeld_ = false;
+        case WM_SYSCOLORCHANGE:
+            // Only top-level windows hear of it; the list and the tooltip window keep colours
+            // of their own.
             if (list_ != nullptr) {
-                list_->ResumeDrawing();
+                SendMessageW(list_->Handle(), WM_SYSCOLORCHANGE, wParam, lParam);
+            }
+            if (toolTips_ != nullptr) {
+                SendMessageW(toolTips_, WM_SYSCOLORCHANGE, wParam, lParam);
             }
             return 0;
         default:
@@ -362,13 +364,12 @@ void MainWindow::ClearCatalogueList() {
     if (list_ == nullptr) {
         return;
     }
-    // The list shows the new rows when the loop next dispatches messages, as it would anyway;
+    // The list shows the new rows when the loop next waits for a message, as it would anyway;
     // holding its drawing until then spares a scroll bar update per appended row, which under
     // wine costs milliseconds each.
     if (!listDrawingHeld_) {
         listDrawingHeld_ = true;
         list_->HoldDrawing();
-        PostMessageW(window_, kResumeListDrawing, 0, 0);
     }
     list_->Clear();
 }
@@ -388,6 +389,8 @@ void MainWindow::ShowErrorBox(const std::string& title, const std::string& text)
     const std::wstring wideTitle = ToWide(title);
     const std::wstring wideText = ToWide(text);
     HWND owner = GetForegroundWindow() == window_ ? window_ : nullptr;
+    // The box comes during a refresh, and its own message loop repaints the windows behind it.
+    ResumeListDrawing();
     MessageBoxW(owner, wideText.c_str(), wideTitle.c_str(), MB_OK);
 }
 
@@ -395,18 +398,42 @@ WindowEvent MainWindow::WaitForEvent() {
     if (std::optional<WindowEvent> oldest = events_.TakeOldest()) {
         return *oldest;
     }
+    ResumeListDrawing();
     MSG message{};
     if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
         // Someone asked the thread to quit: treat it as a close request.
         return {WindowEventType::CloseRequest};
     }
-    const bool isTabKey = window_ != nullptr && GetActiveWindow() == window_ &&
-                          TranslateAcceleratorW(window_, tabKeys_, &message) != 0;
-    if (!isTabKey) {
+    if (!TakeTabKey(message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     return {};
+}
+
+void MainWindow::ResumeListDrawing() {
+    if (listDrawingHeld_ && list_ != nullptr) {
+        list_->ResumeDrawing();
+    }
+    listDrawingHeld_ = false;
+}
+
+// Tab and Shift+Tab go to the two-entry key table. Should the table be missing (its creation
+// failed), the same keys are taken here: a Tab that reached a field would type into it or be
+// lost there.
+bool MainWindow::TakeTabKey(MSG& message) {
+    if (window_ == nullptr || GetActiveWindow() != window_) {
+        return false;
+    }
+    if (tabKeys_ != nullptr && TranslateAcceleratorW(window_, tabKeys_, &message) != 0) {
+        return true;
+    }
+    const bool plainOrShiftTab = message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
+                                 GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+    if (plainOrShiftTab) {
+        MoveFocus(GetKeyState(VK_SHIFT) >= 0);
+    }
+    return plainOrShiftTab;
 }
 
 std::int16_t MainWindow::PollEscapeKey() {

@@ -28,6 +28,7 @@ public:
     HWND Handle() const { return window_; }
     HWND Control(ControlId control) const;
     HWND ToolTips() const { return toolTips_; }
+    HACCEL TabKeys() const { return tabKeys_; }
     EventQueue& Events() { return events_; }
 
     // CatalogueView
@@ -64,6 +65,8 @@ private:
     void SetToolTip(ControlId id, const char* tip);
     void AlignDetailField(bool leftAligned);
     void MoveFocus(bool forward);
+    bool TakeTabKey(MSG& message);
+    void ResumeListDrawing();
     bool IsOurControl(HWND window) const;
 
     HINSTANCE instance_;

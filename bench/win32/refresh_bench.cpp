@@ -1,11 +1,15 @@
 // The Windows build's yardsticks, run under wine: the refresh into the real list against the
-// bare SQLite read of the same rows, at the shipped catalogue, 10 000 and 100 000 rows; and the
-// peak memory of the window holding the shipped catalogue and 100 000 rows, against the same
-// window without rows; and how the window copes with huge cells. Prints medians of repeated runs;
-// times nothing inside the tests. Usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS]
+// bare SQLite read of the same rows and against the list's own floor (BareListFill: the same
+// rows put into a plain report list in a bare window with the same messages), at the shipped
+// catalogue, 10 000 and 100 000 rows; a typed character to the painted list; the peak memory of
+// the window holding the shipped catalogue and 100 000 rows, against the same window without
+// rows; and how the window copes with huge cells. Prints medians of repeated runs; times nothing
+// inside the tests. Usage: refresh_bench SHIPPED_Z80S_DB [REPETITIONS] [huge]
 #include <windows.h>
 // The process status API needs the window system's types first.
 #include <psapi.h>
+// After windows.h as well.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +20,7 @@
 
 #include "bench/bare_read.h"
 #include "bench/generated_catalogue.h"
+#include "bench/win32/bare_list_fill.h"
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
 #include "core/event_loop.h"
@@ -72,36 +77,115 @@ fs::path CatalogueFolder(const fs::path& root, const fs::path& shipped, int rows
     return folder;
 }
 
+// The refresh as the loop runs it: RefreshCatalogue, then the next wait, which resumes the
+// list's drawing (a posted WM_NULL keeps it from blocking).
+void RefreshAndWait(win32::MainWindow& window) {
+    RefreshCatalogue(window);
+    PostMessageW(window.Handle(), WM_NULL, 0, 0);
+    window.WaitForEvent();
+}
+
 void MeasureRefresh(win32::MainWindow& window, const fs::path& root, const fs::path& shipped,
                     int repetitions) {
+    bench::BareListWindow bare;
     std::printf(
-        "| rows | bare read | refresh into the shown list | ratio list / bare | then one "
-        "repaint |\n");
-    std::printf("|---|---|---|---|---|\n");
+        "| rows | bare read | bare list fill | refresh into the shown list | ratio list / bare "
+        "read | ratio list / bare list fill | then one repaint |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (int rows : {0, 10'000, 100'000}) {
         fs::current_path(CatalogueFolder(root, shipped, rows));
-        const double bare = MedianMilliseconds(repetitions, [] { bench::BareRead(); });
-        const double list = MedianMilliseconds(repetitions, [&] { RefreshCatalogue(window); });
+        const double read = MedianMilliseconds(repetitions, [] { bench::BareRead(); });
+        // In turns, so that a busy moment of the machine falls on both alike.
+        std::vector<double> floors, refreshes;
+        for (int i = 0; i < repetitions; ++i) {
+            floors.push_back(MedianMilliseconds(1, [&] { bare.Fill(); }));
+            refreshes.push_back(MedianMilliseconds(1, [&] { RefreshAndWait(window); }));
+        }
+        std::sort(floors.begin(), floors.end());
+        std::sort(refreshes.begin(), refreshes.end());
+        const double floor = floors[floors.size() / 2];
+        const double list = refreshes[refreshes.size() / 2];
         PumpMessages();
         const double repaint = MedianMilliseconds(repetitions, [&] {
             RedrawWindow(window.Control(CatalogueList), nullptr, nullptr,
                          RDW_INVALIDATE | RDW_UPDATENOW);
         });
-        std::printf("| %s | %.2f ms | %.2f ms | %.2f | %.2f ms |\n",
-                    rows == 0 ? "1 302 (shipped)" : std::to_string(rows).c_str(), bare, list,
-                    list / bare, repaint);
+        std::printf("| %s | %.2f ms | %.2f ms | %.2f ms | %.2f | %.2f | %.2f ms |\n",
+                    rows == 0 ? "1 302 (shipped)" : std::to_string(rows).c_str(), read, floor, list,
+                    list / read, list / floor, repaint);
+        std::fflush(stdout);
     }
 }
 
-// A catalogue of `rows` rows whose descriptions hold `bytes` letters each, in a folder of its own.
-fs::path HugeCellFolder(const fs::path& root, int rows, int bytes) {
-    const fs::path folder = root / ("huge-" + std::to_string(rows) + "x" + std::to_string(bytes));
+// From a character typed into the mnemonic filter to the painted list, at the shipped size: the
+// loop takes the key, refreshes, resumes the list's drawing at its next wait, and the list
+// paints. The filter is emptied again between runs, untimed.
+void MeasureTypedCharacter(win32::MainWindow& window, const fs::path& root, const fs::path& shipped,
+                           int repetitions) {
+    fs::current_path(CatalogueFolder(root, shipped, 0));
+    RefreshAndWait(window);
+    PumpMessages();
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        times.push_back(MedianMilliseconds(1, [&] {
+            PostMessageW(window.Control(MnemonicFilter), WM_CHAR, L'l', 1);
+            PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
+            RunEventLoop(window);
+            UpdateWindow(window.Control(CatalogueList));
+        }));
+        window.SetControlText(MnemonicFilter, "");
+        RefreshAndWait(window);
+        PumpMessages();
+    }
+    std::sort(times.begin(), times.end());
+    const auto rows = SendMessageW(window.Control(CatalogueList), LVM_GETITEMCOUNT, 0, 0);
+    PostMessageW(window.Control(MnemonicFilter), WM_CHAR, L'l', 1);
+    PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    RunEventLoop(window);
+    std::printf(
+        "a character typed into the mnemonic filter (L: %lld rows to %lld) to the painted list: "
+        "%.2f ms\n\n",
+        static_cast<long long>(rows),
+        static_cast<long long>(SendMessageW(window.Control(CatalogueList), LVM_GETITEMCOUNT, 0, 0)),
+        times[times.size() / 2]);
+}
+
+// A catalogue of `rows` rows whose cells in list column `column` (the description unless
+// given) hold `bytes` letters each, in a folder of its own.
+fs::path HugeCellFolder(const fs::path& root, int rows, int bytes, int column = 5) {
+    const fs::path folder = root / ("huge-" + std::to_string(rows) + "x" + std::to_string(bytes) +
+                                    "-" + std::to_string(column));
     fs::create_directories(folder);
-    if (!bench::GenerateHugeCellCatalogue(folder / "z80s.db", rows, bytes)) {
+    if (!bench::GenerateHugeCellCatalogue(folder / "z80s.db", rows, bytes, column)) {
         std::fprintf(stderr, "cannot generate huge cells\n");
         std::exit(1);
     }
     return folder;
+}
+
+// One row with a cell of 1 MB, in each of the seven columns in turn: the list filled and
+// painted, then a click on the row as the loop handles it and the detail field painted.
+void MeasureHugeCellInEachColumn(win32::MainWindow& window, const fs::path& root) {
+    static const char* const kColumns[] = {"Mnem",    "cyc",         "bytes", "flags",
+                                           "op-code", "description", "8080"};
+    std::printf("| 1 MB cell in | refresh and paint | click to the painted detail |\n");
+    std::printf("|---|---|---|\n");
+    for (int column = 0; column < kOpcodeRowFieldCount; ++column) {
+        fs::current_path(HugeCellFolder(root, 1, 1'000'000, column));
+        const double fill = MedianMilliseconds(1, [&] {
+            RefreshCatalogue(window);
+            PumpMessages();
+        });
+        ListView_SetItemState(window.Control(CatalogueList), 0, LVIS_SELECTED, LVIS_SELECTED);
+        const double click = MedianMilliseconds(1, [&] {
+            ShowSelectedDetail(window);
+            UpdateWindow(window.Control(DetailField));
+        });
+        std::printf("| %s | %.0f ms | %.0f ms |\n", kColumns[column], fill, click);
+        std::fflush(stdout);
+        window.SetControlText(DetailField, "");
+    }
+    std::printf("\n");
 }
 
 // Huge cells: the list filled with two descriptions of 10 MB and painted; a click on a row
@@ -125,6 +209,7 @@ void MeasureHugeCells(win32::MainWindow& window, const fs::path& root) {
         UpdateWindow(window.Control(DetailField));
     });
     std::printf("a click on a row with a description of 1 MB: detail shown in %.0f ms\n\n", click);
+    MeasureHugeCellInEachColumn(window, root);
 }
 
 // The peak working set without rows, with the shipped catalogue and with 100 000 rows; then the
@@ -133,11 +218,11 @@ void MeasureMemoryAndRefresh(win32::MainWindow& window, const fs::path& root,
                              const fs::path& shipped, int repetitions) {
     const std::size_t bareKiB = PeakWorkingSetKiB();
     fs::current_path(CatalogueFolder(root, shipped, 0));
-    RefreshCatalogue(window);
+    RefreshAndWait(window);
     PumpMessages();
     const std::size_t shippedKiB = PeakWorkingSetKiB();
     fs::current_path(CatalogueFolder(root, shipped, 100'000));
-    RefreshCatalogue(window);
+    RefreshAndWait(window);
     PumpMessages();
     const std::size_t largeKiB = PeakWorkingSetKiB();
     std::printf(
@@ -146,6 +231,7 @@ void MeasureMemoryAndRefresh(win32::MainWindow& window, const fs::path& root,
         bareKiB, shippedKiB, largeKiB);
 
     MeasureRefresh(window, root, shipped, repetitions);
+    MeasureTypedCharacter(window, root, shipped, repetitions);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
+#include "core/list_rules.h"
 #include "fixtures/fixtures.h"
 #include "win32/program.h"
 #include "win32/wide_text.h"
@@ -44,6 +45,45 @@ std::wstring ClassName(HWND window) {
     GetClassNameW(window, name, 64);
     return name;
 }
+
+// Counts the messages that reach a window, before its procedure sees them; a WM_NOTIFY counts
+// under its notification code. Puts the window's procedure back when it goes.
+class MessageCounter {
+public:
+    explicit MessageCounter(HWND window) : window_(window) {
+        SetPropW(window_, kProperty, this);
+        procedure_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Count)));
+    }
+    ~MessageCounter() {
+        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure_));
+        RemovePropW(window_, kProperty);
+    }
+    MessageCounter(const MessageCounter&) = delete;
+    MessageCounter& operator=(const MessageCounter&) = delete;
+
+    int messages(UINT message) const { return CountOf(messages_, message); }
+    int notifications(UINT code) const { return CountOf(notifications_, code); }
+
+private:
+    static constexpr wchar_t kProperty[] = L"KestrineTestCounter";
+    static int CountOf(const std::vector<UINT>& seen, UINT value) {
+        return static_cast<int>(std::count(seen.begin(), seen.end(), value));
+    }
+    static LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = static_cast<MessageCounter*>(GetPropW(window, kProperty));
+        self->messages_.push_back(message);
+        if (message == WM_NOTIFY) {
+            self->notifications_.push_back(reinterpret_cast<const NMHDR*>(lParam)->code);
+        }
+        return CallWindowProcW(self->procedure_, window, message, wParam, lParam);
+    }
+
+    HWND window_;
+    WNDPROC procedure_ = nullptr;
+    std::vector<UINT> messages_;
+    std::vector<UINT> notifications_;
+};
 
 class Win32WindowTest : public testing::Test {
 protected:
@@ -382,6 +422,7 @@ TEST_F(Win32WindowTest, FocusIsReportedByTheEditFieldsOnly) {
     }
 }
 
+// Also when the key table is missing, as when its creation failed: the wait takes the keys.
 TEST_F(Win32WindowTest, TabKeysCycleThroughTheTabStopsAndNeverReachTheField) {
     SetForegroundWindow(window_->Handle());
     SetActiveWindow(window_->Handle());
@@ -399,16 +440,77 @@ TEST_F(Win32WindowTest, TabKeysCycleThroughTheTabStopsAndNeverReachTheField) {
         SetKeyboardState(keys);
         return GetFocus();
     };
-    EXPECT_EQ(pressTab(false), Control(CatalogueList)) << "no focus: Tab goes to the first";
-    EXPECT_EQ(pressTab(false), Control(MnemonicFilter));
-    EXPECT_EQ(pressTab(false), Control(OpcodeFilter));
-    EXPECT_EQ(pressTab(false), Control(Filter8080));
-    EXPECT_EQ(pressTab(false), Control(DetailField));
-    EXPECT_EQ(pressTab(false), Control(ResetButton)) << "the legend is no tab stop";
-    EXPECT_EQ(pressTab(false), Control(CatalogueList));
-    EXPECT_EQ(pressTab(true), Control(ResetButton));
-    EXPECT_EQ(pressTab(true), Control(DetailField));
-    EXPECT_EQ(WindowText(Control(DetailField)), "") << "no tab character was typed";
+    for (const bool keyTable : {true, false}) {
+        SCOPED_TRACE(keyTable ? "with the key table" : "without the key table");
+        if (!keyTable) {
+            ASSERT_TRUE(DestroyAcceleratorTable(window_->TabKeys()));
+        }
+        SetFocus(nullptr);
+        EXPECT_EQ(pressTab(false), Control(CatalogueList)) << "no focus: Tab goes to the first";
+        EXPECT_EQ(pressTab(false), Control(MnemonicFilter));
+        EXPECT_EQ(pressTab(false), Control(OpcodeFilter));
+        EXPECT_EQ(pressTab(false), Control(Filter8080));
+        EXPECT_EQ(pressTab(false), Control(DetailField));
+        EXPECT_EQ(pressTab(false), Control(ResetButton)) << "the legend is no tab stop";
+        EXPECT_EQ(pressTab(false), Control(CatalogueList));
+        EXPECT_EQ(pressTab(true), Control(ResetButton));
+        EXPECT_EQ(pressTab(true), Control(DetailField));
+        EXPECT_EQ(WindowText(Control(DetailField)), "") << "no tab character was typed";
+    }
+}
+
+// The y of every horizontal grid line below the heading, read from the list painted into a
+// bitmap: the rows of button-face pixels right of the last column, where nothing else is drawn.
+std::vector<int> PaintedGridLines(HWND list) {
+    RECT client{};
+    GetClientRect(list, &client);
+    HDC screen = GetDC(list);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    std::vector<int> lines;
+    for (int y = 0; y < client.bottom; ++y) {
+        if (GetPixel(dc, client.right - 4, y) == GetSysColor(COLOR_BTNFACE)) {
+            lines.push_back(y);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(list, screen);
+    return lines;
+}
+
+// A colour-scheme change reaches only top-level windows// A colour-scheme change reaches only
+// top-level windows: the list and the tooltip window hear of it from the main window.
+TEST_F(Win32WindowTest, AColourSchemeChangeReachesTheListAndTheTooltips) {
+    const MessageCounter list(List());
+    const MessageCounter tips(window_->ToolTips());
+    SendMessageW(window_->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(list.messages(WM_SYSCOLORCHANGE), 1);
+    EXPECT_EQ(tips.messages(WM_SYSCOLORCHANGE), 1);
+}
+
+// Rows go in after the last one without asking the list for its length, and emptying the list
+// sends no notification per row.
+TEST_F(Win32WindowTest, RowsAreAppendedInOrderAndClearedWithoutOneNotificationEach) {
+    const std::vector<std::string> mnemonics = {"LD A,B", "NOP", "HALT"};
+    {
+        const MessageCounter list(List());
+        for (const std::string& mnemonic : mnemonics) {
+            window_->AppendCatalogueRow(mnemonic + "\n");
+        }
+        EXPECT_EQ(list.messages(LVM_GETITEMCOUNT), 0);
+    }
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(window_->ReadCatalogueRow(row).mnem, mnemonics[static_cast<std::size_t>(row)]);
+    }
+    const MessageCounter main(window_->Handle());
+    window_->ClearCatalogueList();
+    EXPECT_EQ(main.notifications(LVN_DELETEALLITEMS), 1);
+    EXPECT_EQ(main.notifications(LVN_DELETEITEM), 0);
+    EXPECT_EQ(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
 // The loop over the real window, driven by real messages, in a folder with a small catalogue.
@@ -489,6 +591,90 @@ TEST_F(Win32LoopTest, ResetEmptiesTheThreeFiltersAndRefreshesOnce) {
     }
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(WindowText(Control(DetailField)), "kept");
+}
+
+// With rows, without any and after a filter has emptied the list, lines lie one pixel above
+// the lower edge of every row position, at the pitch of one row, from below the heading down.
+TEST_F(Win32LoopTest, TheListIsRuledAtTheRowPitchWithAndWithoutRows) {
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    HWND header = reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0));
+    RECT heading{};
+    GetWindowRect(header, &heading);
+    MapWindowPoints(nullptr, List(), reinterpret_cast<POINT*>(&heading), 2);
+    RECT client{};
+    GetClientRect(List(), &client);
+    ASSERT_GT(row.bottom - row.top, 0);
+    ASSERT_EQ(row.top, heading.bottom) << "row 0 begins below the heading";
+    const std::vector<int> expected =
+        HorizontalGridLines(row.bottom, row.bottom - row.top, heading.bottom, client.bottom);
+    ASSERT_GT(expected.size(), 10u);
+
+    PumpMessages();
+    EXPECT_EQ(PaintedGridLines(List()), expected) << "three rows";
+    PostMessageW(Control(MnemonicFilter), WM_CHAR, L'q', 1);
+    RunLoop();
+    ASSERT_EQ(Rows(), 0);
+    EXPECT_EQ(PaintedGridLines(List()), expected) << "a filter emptied the list";
+    fixtures::ScopedWorkingFolder empty;
+    ASSERT_TRUE(fixtures::MakeCatalogue(empty.path() / "z80s.db", {}));
+    std::unique_ptr<MainWindow> fresh = OpenMainWindow(GetModuleHandleW(nullptr));
+    CreateMainControls(*fresh);
+    RefreshCatalogue(*fresh);
+    PumpMessages();
+    EXPECT_EQ(PaintedGridLines(fresh->Control(CatalogueList)), expected) << "no rows at all";
+}
+
+// A refresh holds the list's drawing; the next wait resumes it before it blocks, even when
+// every message posted meanwhile was lost.
+TEST_F(Win32LoopTest, HeldDrawingResumesAtTheNextWait) {
+    const auto waitOnce = [this] {
+        PostMessageW(window_->Handle(), WM_NULL, 0, 0);
+        window_->WaitForEvent();
+    };
+    waitOnce();  // after the refresh of the set-up
+    const MessageCounter list(List());
+    RefreshCatalogue(*window_);
+    RefreshCatalogue(*window_);
+    EXPECT_EQ(list.messages(WM_SETREDRAW), 1) << "held once, during both refreshes";
+    MSG lost{};
+    while (PeekMessageW(&lost, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+    }
+    waitOnce();
+    EXPECT_EQ(list.messages(WM_SETREDRAW), 2) << "resumed";
+    EXPECT_TRUE(GetUpdateRect(List(), nullptr, FALSE)) << "the new rows are to be drawn";
+    waitOnce();
+    EXPECT_EQ(list.messages(WM_SETREDRAW), 2) << "nothing more to resume";
+}
+
+// What a timer saw while the error box was up, before it closed the box.
+struct WhileTheBoxIsUp {
+    const MessageCounter* list = nullptr;
+    int redrawMessages = -1;
+} whileTheBoxIsUp;
+
+void CALLBACK CloseTheErrorBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = FindWindowW(nullptr, L"Error");
+    if (box == nullptr) {
+        return;
+    }
+    KillTimer(nullptr, timer);
+    whileTheBoxIsUp.redrawMessages = whileTheBoxIsUp.list->messages(WM_SETREDRAW);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// The list draws again while the box of a failed refresh is shown.
+TEST_F(Win32LoopTest, TheErrorBoxOfARefreshFindsTheListDrawing) {
+    PostMessageW(window_->Handle(), WM_NULL, 0, 0);
+    window_->WaitForEvent();  // after the refresh of the set-up
+    const MessageCounter list(List());
+    whileTheBoxIsUp = {&list};
+    std::filesystem::remove(folder_.path() / "z80s.db");
+    SetTimer(nullptr, 0, 50, CloseTheErrorBox);
+    RefreshCatalogue(*window_);
+    EXPECT_EQ(whileTheBoxIsUp.redrawMessages, 2) << "held, then resumed";
+    EXPECT_EQ(Rows(), 0);
 }
 
 TEST_F(Win32LoopTest, AClickOnARowSpellsItOutInTheDetailField) {

@@ -1,0 +1,122 @@
+# The Windows installer: build-windows/kestrine-0.9-windows-x64.msi, made by Debian's wixl from
+# packaging/windows/kestrine.wxs.in. A per-user install into %LOCALAPPDATA%\Programs\Kestrine
+# with a Start-menu shortcut that starts the program in that folder, and one more for each extra
+# catalogue that the Linux build made, starting in the catalogue's own folder. Made with every
+# build of the tree when the Linux build's catalogues exist (make windows builds them first);
+# otherwise the target windows_msi says what is missing.
+# Included from cmake/WindowsZip.cmake, which sets zip_missing when a part is not there.
+
+# The catalogues besides z80s.db, each "folder|what the shortcut names": a catalogue is
+# installed, with its shortcut "Kestrine (what)", when the Linux build made
+# <folder>/z80s.db beside its z80s.db. One line here per catalogue.
+set(KESTRINE_EXTRA_CATALOGUES
+    "msx|MSX timings"
+    "next|ZX Spectrum Next")
+
+# Never to change: Windows knows an earlier version of Kestrine by it.
+set(KESTRINE_UPGRADE_CODE 5410A0F2-5142-487C-B133-DCA7EFBAFBC3)
+# A component keeps its GUID for as long as it keeps its files; each catalogue's comes from its
+# folder's name.
+set(KESTRINE_PROGRAM_COMPONENT E941C912-3E5D-4715-B80B-80EF697A8E6E)
+set(KESTRINE_PROGRAMS_COMPONENT B0309390-568E-495C-ACBB-A3ADEBD9702E)
+
+set(msi_file ${CMAKE_BINARY_DIR}/kestrine-${PROJECT_VERSION}-windows-x64.msi)
+set(msi_work ${CMAKE_BINARY_DIR}/msi)
+# The version as Windows compares it: three parts.
+set(KESTRINE_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+string(UUID KESTRINE_PRODUCT_CODE NAMESPACE ${KESTRINE_UPGRADE_CODE} NAME ${KESTRINE_MSI_VERSION}
+       TYPE SHA1 UPPER)
+get_filename_component(catalogue_root ${KESTRINE_CATALOGUE_DB} DIRECTORY)
+
+# The folders, components and feature entries of the extra catalogues found.
+set(KESTRINE_MSI_CATALOGUE_FOLDERS "")
+set(KESTRINE_MSI_CATALOGUE_COMPONENTS "")
+set(KESTRINE_MSI_CATALOGUE_REFS "")
+set(KESTRINE_MSI_CATALOGUES "")  # the folders, for the tests
+foreach(entry IN LISTS KESTRINE_EXTRA_CATALOGUES)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 folder)
+    list(GET entry 1 what)
+    set(database ${catalogue_root}/${folder}/z80s.db)
+    if(NOT EXISTS ${database})
+        continue()
+    endif()
+    list(APPEND KESTRINE_MSI_CATALOGUES ${folder})
+    string(UUID component NAMESPACE ${KESTRINE_UPGRADE_CODE} NAME ${folder} TYPE SHA1 UPPER)
+    string(APPEND KESTRINE_MSI_CATALOGUE_FOLDERS
+        "            <Directory Id=\"Catalogue_${folder}\" Name=\"${folder}\"/>\n")
+    string(APPEND KESTRINE_MSI_CATALOGUE_COMPONENTS
+"    <DirectoryRef Id=\"Catalogue_${folder}\">
+      <Component Id=\"Catalogue_${folder}\" Guid=\"${component}\">
+        <RegistryValue Root=\"HKCU\" Key=\"Software\\Kestrine\" Name=\"Catalogue ${folder}\"
+                       Type=\"string\" Value=\"[Catalogue_${folder}]\" KeyPath=\"yes\"/>
+        <File Id=\"z80s.db_${folder}\" Name=\"z80s.db\" Source=\"files/${folder}/z80s.db\"/>
+        <Shortcut Id=\"Shortcut_${folder}\" Directory=\"ProgramMenuFolder\"
+                  Name=\"Kestrine (${what})\" Description=\"Kestrine on the catalogue ${folder}\"
+                  Target=\"[INSTALLDIR]kestrine.exe\" WorkingDirectory=\"Catalogue_${folder}\"
+                  Icon=\"kestrine.exe\"/>
+        <RemoveFolder Id=\"Remove_${folder}\" On=\"uninstall\"/>
+      </Component>
+    </DirectoryRef>
+")
+    string(APPEND KESTRINE_MSI_CATALOGUE_REFS "      <ComponentRef Id=\"Catalogue_${folder}\"/>\n")
+endforeach()
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/kestrine.wxs.in ${msi_work}/kestrine.wxs
+               @ONLY)
+set(license ${PROJECT_SOURCE_DIR}/LICENSE)
+
+find_program(WIXL wixl)
+if(NOT DEFINED zip_missing AND NOT WIXL)
+    set(msi_missing "the program wixl is missing: apt-get install wixl")
+elseif(NOT DEFINED zip_missing AND NOT EXISTS ${license})
+    set(msi_missing "${license} does not exist")
+elseif(DEFINED zip_missing)
+    set(msi_missing "${zip_missing}")
+endif()
+
+if(DEFINED msi_missing)
+    add_custom_target(windows_msi
+        COMMAND ${CMAKE_COMMAND} -E echo "No Windows installer: ${msi_missing}"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
+    return()
+endif()
+
+# wixl takes the files by paths relative to the folder it runs in: they are gathered under files/.
+set(msi_catalogues "")
+set(copy_catalogues "")
+foreach(folder IN LISTS KESTRINE_MSI_CATALOGUES)
+    list(APPEND msi_catalogues ${catalogue_root}/${folder}/z80s.db)
+    list(APPEND copy_catalogues
+         COMMAND ${CMAKE_COMMAND} -E make_directory ${msi_work}/files/${folder}
+         COMMAND ${CMAKE_COMMAND} -E copy ${catalogue_root}/${folder}/z80s.db
+                 ${msi_work}/files/${folder}/z80s.db)
+endforeach()
+add_custom_command(
+    OUTPUT ${msi_file}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${msi_work}/files ${msi_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${msi_work}/files
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrine> ${KESTRINE_CATALOGUE_DB}
+            ${zip_work}/README.txt ${msi_work}/files/
+    COMMAND ${CMAKE_COMMAND} -E copy ${license} ${msi_work}/files/LICENSE.txt
+    ${copy_catalogues}
+    COMMAND ${WIXL} --arch x64 -D Version=${KESTRINE_MSI_VERSION}
+            -D ProductCode=${KESTRINE_PRODUCT_CODE} -o ${msi_file} kestrine.wxs
+    WORKING_DIRECTORY ${msi_work}
+    DEPENDS kestrine ${msi_work}/kestrine.wxs ${KESTRINE_CATALOGUE_DB} ${msi_catalogues}
+            ${zip_work}/README.txt ${license}
+    COMMENT "Making ${msi_file}"
+    VERBATIM)
+# Part of every build once the catalogue is there: its test installs what the build made.
+add_custom_target(windows_msi ALL DEPENDS ${msi_file})
+
+if(BUILD_TESTING)
+    list(JOIN KESTRINE_MSI_CATALOGUES " " catalogue_folders)
+    add_test(NAME installer_windows
+             COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/tests/installer.sh ${msi_file}
+                     ${msi_work}/kestrine.wxs ${KESTRINE_MSI_VERSION}
+                     "${catalogue_folders}")
+    set_tests_properties(installer_windows PROPERTIES TIMEOUT 300)
+    kestrine_use_wine_session(installer_windows)
+endif()
