@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "generated_catalogue.h"
+#include "bench/shared/generated_catalogue.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <map>
 
-#include "bare_read.h"
+#include "bench/shared/bare_read.h"
+#include "bench/shared/generated_catalogue.h"
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
 #include "core/event_loop.h"
-#include "generated_catalogue.h"
 #include "qt/catalogue_list.h"
 #include "qt/main_window.h"
 

@@ -76,10 +76,7 @@ elseif(DEFINED zip_missing)
 endif()
 
 if(DEFINED msi_missing)
-    add_custom_target(windows_msi
-        COMMAND ${CMAKE_COMMAND} -E echo "No Windows installer: ${msi_missing}"
-        COMMAND ${CMAKE_COMMAND} -E false
-        VERBATIM)
+    kestrine_unavailable_target(windows_msi "Windows installer" "${msi_missing}")
     return()
 endif()
 

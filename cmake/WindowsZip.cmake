@@ -16,6 +16,14 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     list(APPEND zip_files ${PROJECT_SOURCE_DIR}/LICENSE)
 endif()
 
+# A target that cannot be made in this tree: building it says why and fails.
+function(kestrine_unavailable_target target what reason)
+    add_custom_target(${target}
+        COMMAND ${CMAKE_COMMAND} -E echo "No ${what}: ${reason}"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
+endfunction()
+
 find_program(ZIP zip)
 if(NOT TARGET kestrine)
     set(zip_missing "the program kestrine.exe is not part of this build")
@@ -28,10 +36,7 @@ elseif(NOT ZIP)
 endif()
 
 if(DEFINED zip_missing)
-    add_custom_target(windows_zip
-        COMMAND ${CMAKE_COMMAND} -E echo "No Windows zip: ${zip_missing}"
-        COMMAND ${CMAKE_COMMAND} -E false
-        VERBATIM)
+    kestrine_unavailable_target(windows_zip "Windows zip" "${zip_missing}")
 else()
     add_custom_command(
         OUTPUT ${zip_file}

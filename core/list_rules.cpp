@@ -42,11 +42,14 @@ void CutRowIntoCells(std::string_view rowText, std::vector<std::string_view>& ce
     cells.resize(kOpcodeRowFieldCount);
 }
 
-ClickReports ListClicks::AfterClick(ControlEventKind click, bool rowSelected) {
-    ClickReports reports{false, rowSelected || click == ControlEventKind::RightClick};
+std::vector<ControlEventKind> ListClicks::AfterClick(ControlEventKind click, bool rowSelected) {
+    std::vector<ControlEventKind> reports;
     if (!rowSelected && !noSelectionReported_) {
         noSelectionReported_ = true;
-        reports.selectionChanged = true;
+        reports.push_back(ControlEventKind::SelectionChanged);
+    }
+    if (rowSelected || click == ControlEventKind::RightClick) {
+        reports.push_back(click);
     }
     return reports;
 }

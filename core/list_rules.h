@@ -32,19 +32,14 @@ std::vector<int> VerticalGridLines(const std::vector<ColumnEdges>& columns, bool
 // dropped, columns without a field stay empty. `cells` keeps its buffer between rows.
 void CutRowIntoCells(std::string_view rowText, std::vector<std::string_view>& cells);
 
-// What a click on the list reports once the list has taken it, in this order.
-struct ClickReports {
-    bool selectionChanged;  // the selection change of having no row
-    bool click;             // the click itself
-};
-
 // A left click counts only when it leaves a row selected; a right click always counts. A click
 // that finds no row selected reports a selection change first, but only the first such click
 // since the start or since a row was last selected.
 class ListClicks {
 public:
     void RowSelected() { noSelectionReported_ = false; }
-    ClickReports AfterClick(ControlEventKind click, bool rowSelected);
+    // What a click (LeftClick or RightClick) reports once the list has taken it, in order.
+    std::vector<ControlEventKind> AfterClick(ControlEventKind click, bool rowSelected);
 
 private:
     bool noSelectionReported_ = false;

@@ -123,12 +123,8 @@ void CatalogueListView::PaintGridLines() {
 }
 
 void CatalogueListView::ReportClick(ControlEventKind click) {
-    const ClickReports reports = clicks_.AfterClick(click, SelectedRow() != -1);
-    if (reports.selectionChanged) {
-        Report(ControlEventKind::SelectionChanged);
-    }
-    if (reports.click) {
-        Report(click);
+    for (ControlEventKind report : clicks_.AfterClick(click, SelectedRow() != -1)) {
+        Report(report);
     }
 }
 

@@ -87,8 +87,8 @@ int CatalogueListView::RowCount() const {
 }
 
 void CatalogueListView::AppendRow(const std::string& rowText) {
-    std::vector<std::string_view> fields = SplitRowText(rowText);
-    fields.resize(kOpcodeRowFieldCount);  // cells without a field stay empty
+    std::vector<std::string_view> fields;
+    CutRowIntoCells(rowText, fields);
     std::wstring text = ToWide(fields[0]);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
@@ -173,13 +173,8 @@ LRESULT CatalogueListView::OnNotify(const NMHDR& notification) {
 }
 
 void CatalogueListView::ReportClick(ControlEventKind kind) {
-    const bool rowSelected = SelectedRow() != -1;
-    if (noSelectionClicks_.ReportsSelectionChange(rowSelected)) {
-        Report(ControlEventKind::SelectionChanged);
-    }
-    // A left click counts only when it leaves a row selected; a right click always does.
-    if (kind == ControlEventKind::RightClick || rowSelected) {
-        Report(kind);
+    for (ControlEventKind report : clicks_.AfterClick(kind, SelectedRow() != -1)) {
+        Report(report);
     }
 }
 
@@ -188,7 +183,7 @@ void CatalogueListView::ReportStateChange(const NMLISTVIEW& change) {
         return;
     }
     if (change.uNewState & LVIS_SELECTED) {
-        noSelectionClicks_.RowSelected();
+        clicks_.RowSelected();
     }
     if ((change.uNewState | change.uOldState) & LVIS_SELECTED) {
         Report(ControlEventKind::SelectionChanged);
@@ -225,7 +220,6 @@ void CatalogueListView::PaintGridLines(HDC dc) const {
     GetClientRect(header, &headerRect);
     const int headerBottom = MapRect(header, list_, headerRect).bottom;
     const Ruling ruling = RulingBelow(headerBottom);
-    const int rows = RowCount();
 
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -237,21 +231,16 @@ void CatalogueListView::PaintGridLines(HDC dc) const {
          HorizontalGridLines(ruling.firstRowBottom, ruling.pitch, headerBottom, client.bottom)) {
         line(0, y, client.right, y);
     }
-    const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
-    for (int column = 1; column < columns; ++column) {
+    std::vector<ColumnEdges> columns;
+    const int columnCount = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int column = 0; column < columnCount; ++column) {
         RECT cell{};
         SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
                      reinterpret_cast<LPARAM>(&cell));
-        if (cell.right > cell.left) {
-            const int x = MapRect(header, list_, cell).left - 1;
-            line(x, headerBottom, x, client.bottom);
-        }
+        const RECT edges = MapRect(header, list_, cell);
+        columns.push_back({edges.left, edges.right});
     }
-    if (rows > 0 && columns > 0) {
-        RECT last{};
-        SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(columns - 1),
-                     reinterpret_cast<LPARAM>(&last));
-        const int x = MapRect(header, list_, last).right - 1;
+    for (int x : VerticalGridLines(columns, RowCount() > 0)) {
         line(x, headerBottom, x, client.bottom);
     }
     SelectObject(dc, oldPen);

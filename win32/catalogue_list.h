@@ -56,7 +56,7 @@ private:
     HWND list_;
     WNDPROC listProcedure_ = nullptr;  // the list control's own
     EventQueue& events_;
-    NoSelectionClicks noSelectionClicks_;
+    ListClicks clicks_;
     // The height of a one-line row in the list's font, the pitch of the grid while it is empty.
     int emptyListRowHeight_ = 0;
 };

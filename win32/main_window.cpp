@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/control_groups.h"
 #include "core/layout.h"
+#include "core/list_rules.h"
 #include "core/window_geometry.h"
 #include "wide_text.h"
 
@@ -60,11 +62,6 @@ DWORD DetailStyle(bool leftAligned) {
     const DWORD alignment = leftAligned ? ES_LEFT : ES_CENTER | ES_RIGHT;
     return WS_GROUP | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
            ES_AUTOHSCROLL | alignment;
-}
-
-bool IsEditField(ControlId control) {
-    return control == MnemonicFilter || control == OpcodeFilter || control == Filter8080 ||
-           control == DetailField;
 }
 
 // While the program itself changes a control, whatever the control raises is discarded.
@@ -243,9 +240,9 @@ HWND MainWindow::CreateControl(ControlId id, DWORD extendedStyle, const wchar_t*
 void MainWindow::CreateMainControls() {
     CreateCatalogueList();
     constexpr DWORD kFilterStyle = WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL | ES_UPPERCASE;
-    CreateEditField(MnemonicFilter, kFilterStyle);
-    CreateEditField(OpcodeFilter, kFilterStyle);
-    CreateEditField(Filter8080, kFilterStyle);
+    for (ControlId field : kFilterFields) {
+        CreateEditField(field, kFilterStyle);
+    }
     CreateEditField(DetailField, DetailStyle(false));
     CreateControl(LegendLabel, 0, L"Static", layout::kLegendText, WS_GROUP | SS_LEFT | SS_NOPREFIX);
     CreateControl(ResetButton, 0, L"Button", layout::kResetCaption,
@@ -342,21 +339,17 @@ bool MainWindow::IsOurControl(HWND window) const {
 }
 
 void MainWindow::MoveFocus(bool forward) {
-    std::vector<bool> isStop;
-    int current = -1;
     const HWND focused = GetFocus();
-    for (const layout::ControlPlace& place : layout::kControlPlaces) {
-        HWND control = Control(place.control);
-        if (control != nullptr && control == focused) {
-            current = static_cast<int>(isStop.size());
-        }
-        isStop.push_back(control != nullptr && IsWindowEnabled(control) &&
-                         IsWindowVisible(control) &&
-                         (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0);
-    }
-    const int next = NextTabStop(isStop, current, forward);
-    if (next != -1) {
-        SetFocus(Control(layout::kControlPlaces[next].control));
+    const auto hasFocus = [this, focused](ControlId id) {
+        return focused != nullptr && Control(id) == focused;
+    };
+    const auto takesFocus = [this](ControlId id) {
+        HWND control = Control(id);
+        return control != nullptr && IsWindowEnabled(control) && IsWindowVisible(control) &&
+               (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0;
+    };
+    if (const auto next = NextFocusControl(hasFocus, takesFocus, forward)) {
+        SetFocus(Control(*next));
     }
 }
 

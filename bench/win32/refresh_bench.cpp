@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bare_read.h"
-#include "bench/generated_catalogue.h"
+#include "bench/shared/bare_read.h"
+#include "bench/shared/generated_catalogue.h"
 #include "bench/win32/bare_list_fill.h"
 #include "catalogue/database_slots.h"
 #include "catalogue/refresh_catalogue.h"
@@ -163,6 +163,15 @@ fs::path HugeCellFolder(const fs::path& root, int rows, int bytes, int column = 
     return folder;
 }
 
+// A click on the first row as the loop handles it, until the detail field is painted.
+double MillisecondsToShowRowZero(win32::MainWindow& window) {
+    ListView_SetItemState(window.Control(CatalogueList), 0, LVIS_SELECTED, LVIS_SELECTED);
+    return MedianMilliseconds(1, [&] {
+        ShowSelectedDetail(window);
+        UpdateWindow(window.Control(DetailField));
+    });
+}
+
 // One row with a cell of 1 MB, in each of the seven columns in turn: the list filled and
 // painted, then a click on the row as the loop handles it and the detail field painted.
 void MeasureHugeCellInEachColumn(win32::MainWindow& window, const fs::path& root) {
@@ -176,11 +185,7 @@ void MeasureHugeCellInEachColumn(win32::MainWindow& window, const fs::path& root
             RefreshCatalogue(window);
             PumpMessages();
         });
-        ListView_SetItemState(window.Control(CatalogueList), 0, LVIS_SELECTED, LVIS_SELECTED);
-        const double click = MedianMilliseconds(1, [&] {
-            ShowSelectedDetail(window);
-            UpdateWindow(window.Control(DetailField));
-        });
+        const double click = MillisecondsToShowRowZero(window);
         std::printf("| %s | %.0f ms | %.0f ms |\n", kColumns[column], fill, click);
         std::fflush(stdout);
         window.SetControlText(DetailField, "");
@@ -203,11 +208,7 @@ void MeasureHugeCells(win32::MainWindow& window, const fs::path& root) {
     fs::current_path(HugeCellFolder(root, 1, 1'000'000));
     RefreshCatalogue(window);
     PumpMessages();
-    ListView_SetItemState(window.Control(CatalogueList), 0, LVIS_SELECTED, LVIS_SELECTED);
-    const double click = MedianMilliseconds(1, [&] {
-        ShowSelectedDetail(window);
-        UpdateWindow(window.Control(DetailField));
-    });
+    const double click = MillisecondsToShowRowZero(window);
     std::printf("a click on a row with a description of 1 MB: detail shown in %.0f ms\n\n", click);
     MeasureHugeCellInEachColumn(window, root);
 }

@@ -117,20 +117,29 @@ TEST(CutRowIntoCells, AlwaysSevenCells) {
 
 TEST(ListClicks, ALeftClickCountsOnlyWithARowSelectedAndNoSelectionIsReportedOnce) {
     using enum ControlEventKind;
+    using Reports = std::vector<ControlEventKind>;
     struct Step {
         const char* name;
         bool rowSelectedBefore;  // a row was selected since the last click
         ControlEventKind click;
         bool rowSelected;
-        bool selectionChanged, counts;
+        Reports expected;
     } const steps[] = {
-        {"first left click on no row", false, LeftClick, false, true, false},
-        {"second one reports nothing", false, LeftClick, false, false, false},
-        {"a right click on no row still counts", false, RightClick, false, false, true},
-        {"a left click on a row", true, LeftClick, true, false, true},
-        {"then one on no row reports the change again", false, LeftClick, false, true, false},
-        {"a right click on a row", true, RightClick, true, false, true},
-        {"a right click on no row after a selection", false, RightClick, false, true, true},
+        {"first left click on no row", false, LeftClick, false, {SelectionChanged}},
+        {"second one reports nothing", false, LeftClick, false, {}},
+        {"a right click on no row still counts", false, RightClick, false, {RightClick}},
+        {"a left click on a row", true, LeftClick, true, {LeftClick}},
+        {"then one on no row reports the change again",
+         false,
+         LeftClick,
+         false,
+         {SelectionChanged}},
+        {"a right click on a row", true, RightClick, true, {RightClick}},
+        {"a right click on no row after a selection",
+         false,
+         RightClick,
+         false,
+         {SelectionChanged, RightClick}},
     };
     ListClicks clicks;
     for (const Step& step : steps) {
@@ -138,9 +147,7 @@ TEST(ListClicks, ALeftClickCountsOnlyWithARowSelectedAndNoSelectionIsReportedOnc
         if (step.rowSelectedBefore) {
             clicks.RowSelected();
         }
-        const ClickReports reports = clicks.AfterClick(step.click, step.rowSelected);
-        EXPECT_EQ(reports.selectionChanged, step.selectionChanged);
-        EXPECT_EQ(reports.click, step.counts);
+        EXPECT_EQ(clicks.AfterClick(step.click, step.rowSelected), step.expected);
     }
 }
 
