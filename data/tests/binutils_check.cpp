@@ -220,6 +220,23 @@ std::string ReadText(const std::filesystem::path& file) {
     return text.str();
 }
 
+// Of each line of `text` that `line` matches: its first group, a line number, and its second,
+// the text that line gives, without trailing blanks.
+std::map<std::size_t, std::string> TextsByLineNumber(const std::string& text,
+                                                     const std::regex& line) {
+    std::map<std::size_t, std::string> texts;
+    std::istringstream lines(text);
+    for (std::string current; std::getline(lines, current);) {
+        std::smatch match;
+        if (std::regex_match(current, match, line)) {
+            std::string found = match[2];
+            found.erase(found.find_last_not_of(' ') + 1);
+            texts[std::stoul(match[1])] = found;
+        }
+    }
+    return texts;
+}
+
 class DialectChecker {
 public:
     DialectChecker(const Dialect& dialect, std::vector<const Row*> rows,
@@ -348,26 +365,11 @@ private:
         RunTool(std::string(KESTRINE_Z80_AS) + " -march=" + dialect_.assemblerCpu +
                 " -a=" + Quoted(listing) + " -o " + Quoted(folder_ / "rows.o") + " " +
                 Quoted(source) + " 2> " + Quoted(errors));
-        std::map<std::size_t, std::string> assembled;
-        const std::regex line(R"(^\s*([0-9]+) [0-9a-f?]{4} ((?:[0-9A-F]{2} ?)+)\s*\t.*$)");
-        std::istringstream lines(ReadText(listing));
-        for (std::string text; std::getline(lines, text);) {
-            std::smatch match;
-            if (std::regex_match(text, match, line)) {
-                std::string bytes = match[2];
-                bytes.erase(bytes.find_last_not_of(' ') + 1);
-                assembled[std::stoul(match[1])] = bytes;
-            }
-        }
-        std::map<std::size_t, std::string> messages;
-        const std::regex error(R"(^[^:]*:([0-9]+): (.*)$)");
-        std::istringstream errorLines(ReadText(errors));
-        for (std::string text; std::getline(errorLines, text);) {
-            std::smatch match;
-            if (std::regex_match(text, match, error)) {
-                messages[std::stoul(match[1])] = match[2];
-            }
-        }
+        const std::map<std::size_t, std::string> assembled = TextsByLineNumber(
+            ReadText(listing),
+            std::regex(R"(^\s*([0-9]+) [0-9a-f?]{4} ((?:[0-9A-F]{2} ?)+)\s*\t.*$)"));
+        const std::map<std::size_t, std::string> messages =
+            TextsByLineNumber(ReadText(errors), std::regex(R"(^[^:]*:([0-9]+): (.*)$)"));
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const auto bytes = assembled.find(i + 1);
             const auto message = messages.find(i + 1);

@@ -54,6 +54,14 @@ std::map<std::string, Row> Z80RowsByOpcode() {
     return byOpcode;
 }
 
+std::set<std::string> OpcodesOf(const std::map<std::string, Row>& rowsByOpcode) {
+    std::set<std::string> opcodes;
+    for (const auto& [opcode, row] : rowsByOpcode) {
+        opcodes.insert(opcode);
+    }
+    return opcodes;
+}
+
 std::vector<int> Counts(const std::string& cyc) {
     std::vector<int> counts;
     std::istringstream parts(cyc);
@@ -94,10 +102,7 @@ int OpcodeFetches(const std::string& opcode) {
 
 TEST(MsxCatalogue, HoldsEveryZ80RowAndNoHd64180Row) {
     const std::map<std::string, Row> z80 = Z80RowsByOpcode();
-    std::set<std::string> missing;
-    for (const auto& [opcode, row] : z80) {
-        missing.insert(opcode);
-    }
+    std::set<std::string> missing = OpcodesOf(z80);
     for (const Row& row : MsxRows()) {
         SCOPED_TRACE("opcode " + row.opcode + " " + row.mnem);
         EXPECT_NE(row.Marker(), '+');
@@ -187,10 +192,7 @@ TEST(NextCatalogue, Z80nRowsAreMarkedAndLeaveTheZ80Alone) {
 
 TEST(NextCatalogue, HoldsEveryZ80RowUnchangedAndNoHd64180Row) {
     const std::map<std::string, Row> z80 = Z80RowsByOpcode();
-    std::set<std::string> missing;
-    for (const auto& [opcode, row] : z80) {
-        missing.insert(opcode);
-    }
+    std::set<std::string> missing = OpcodesOf(z80);
     for (const Row& row : NextRows()) {
         SCOPED_TRACE("opcode " + row.opcode + " " + row.mnem);
         EXPECT_NE(row.Marker(), '+');
