@@ -73,10 +73,17 @@ void CatalogueListView::Clear() {
 }
 
 void CatalogueListView::HoldDrawing() {
-    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    if (!drawingHeld_) {
+        drawingHeld_ = true;
+        SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    }
 }
 
 void CatalogueListView::ResumeDrawing() {
+    if (!drawingHeld_) {
+        return;
+    }
+    drawingHeld_ = false;
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
     // The rows changed, the heading and the frame did not.
     RedrawWindow(list_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_NOCHILDREN);
@@ -87,9 +94,8 @@ int CatalogueListView::RowCount() const {
 }
 
 void CatalogueListView::AppendRow(const std::string& rowText) {
-    std::vector<std::string_view> fields;
-    CutRowIntoCells(rowText, fields);
-    std::wstring text = ToWide(fields[0]);
+    CutRowIntoCells(rowText, cells_);
+    std::wstring text = ToWide(cells_[0]);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = INT_MAX;  // past the last row: the list appends
@@ -100,7 +106,7 @@ void CatalogueListView::AppendRow(const std::string& rowText) {
         return;
     }
     for (int cell = 1; cell < kOpcodeRowFieldCount; ++cell) {
-        text = ToWide(fields[static_cast<std::size_t>(cell)]);
+        text = ToWide(cells_[static_cast<std::size_t>(cell)]);
         item.iSubItem = cell;
         item.pszText = text.data();
         SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),

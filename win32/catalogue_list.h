@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalogue/opcode_row.h"
 #include "core/event_queue.h"
@@ -25,7 +27,7 @@ public:
     void InsertColumn(const std::string& heading, int width, int position);
     void Clear();
     // Holds back the list's drawing and scroll bar updates until ResumeDrawing, which redraws
-    // its client area.
+    // its client area; each does nothing when the drawing already is held, or is not.
     void HoldDrawing();
     void ResumeDrawing();
     // One row after the last, its cells cut from the row text; fields past cell 6 are dropped.
@@ -57,6 +59,8 @@ private:
     WNDPROC listProcedure_ = nullptr;  // the list control's own
     EventQueue& events_;
     ListClicks clicks_;
+    bool drawingHeld_ = false;
+    std::vector<std::string_view> cells_;  // kept to spare an allocation per row
     // The height of a one-line row in the list's font, the pitch of the grid while it is empty.
     int emptyListRowHeight_ = 0;
 };

@@ -360,10 +360,7 @@ void MainWindow::ClearCatalogueList() {
     // The list shows the new rows when the loop next waits for a message, as it would anyway;
     // holding its drawing until then spares a scroll bar update per appended row, which under
     // wine costs milliseconds each.
-    if (!listDrawingHeld_) {
-        listDrawingHeld_ = true;
-        list_->HoldDrawing();
-    }
+    list_->HoldDrawing();
     list_->Clear();
 }
 
@@ -405,10 +402,9 @@ WindowEvent MainWindow::WaitForEvent() {
 }
 
 void MainWindow::ResumeListDrawing() {
-    if (listDrawingHeld_ && list_ != nullptr) {
+    if (list_ != nullptr) {
         list_->ResumeDrawing();
     }
-    listDrawingHeld_ = false;
 }
 
 // Tab and Shift+Tab go to the two-entry key table. Should the table be missing (its creation

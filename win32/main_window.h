@@ -75,7 +75,6 @@ private:
     HACCEL tabKeys_ = nullptr;
     WNDPROC editProcedure_ = nullptr;  // the Edit control's own
     HWND focusToRestore_ = nullptr;
-    bool listDrawingHeld_ = false;
     bool detailLeftAligned_ = false;
     std::array<HWND, kControlCount> controls_{};
     std::unique_ptr<CatalogueListView> list_;

@@ -18,6 +18,15 @@ std::string Row::Bare() const {
     return Marker() ? mnem.substr(0, mnem.size() - 1) : mnem;
 }
 
+std::vector<int> Row::CycleCounts() const {
+    std::vector<int> counts;
+    std::istringstream parts(cyc);
+    for (std::string part; std::getline(parts, part, '/');) {
+        counts.push_back(std::stoi(part));
+    }
+    return counts;
+}
+
 std::vector<std::string> Row::OpcodeTokens() const {
     std::vector<std::string> tokens;
     std::istringstream text(opcode);

@@ -26,6 +26,8 @@ struct Row {
     bool Hd64180() const { return Marker() == '+'; }
     // The hex bytes of the opcode, without the operand placeholders.
     std::vector<std::uint8_t> OpcodeBytes() const;
+    // The one or two counts of cyc: taken and not taken, or repeating and last.
+    std::vector<int> CycleCounts() const;
     // The opcode's tokens, hex bytes and placeholders alike.
     std::vector<std::string> OpcodeTokens() const;
     // What keeps the checks from reading the row: a cyc that is not one or two counts, an opcode

@@ -79,10 +79,10 @@ Instruction Parse(const Row& row) {
         }
     }
     instruction.tokens = row.OpcodeTokens();
-    const std::size_t slash = row.cyc.find('/');
-    instruction.cycles = std::stoi(row.cyc.substr(0, slash));
-    if (slash != std::string::npos) {
-        instruction.otherCycles = std::stoi(row.cyc.substr(slash + 1));
+    const std::vector<int> counts = row.CycleCounts();
+    instruction.cycles = counts[0];
+    if (counts.size() > 1) {
+        instruction.otherCycles = counts[1];
     }
     return instruction;
 }

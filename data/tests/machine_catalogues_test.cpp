@@ -62,15 +62,6 @@ std::set<std::string> OpcodesOf(const std::map<std::string, Row>& rowsByOpcode) 
     return opcodes;
 }
 
-std::vector<int> Counts(const std::string& cyc) {
-    std::vector<int> counts;
-    std::istringstream parts(cyc);
-    for (std::string part; std::getline(parts, part, '/');) {
-        counts.push_back(std::stoi(part));
-    }
-    return counts;
-}
-
 bool IsZ80n(const Row& row) {
     static const std::regex kZ80nClosing(".+; a Z80N \\(ZX Spectrum Next\\) instruction\\.");
     return std::regex_match(row.description, kZ80nClosing);
@@ -122,11 +113,11 @@ TEST(MsxCatalogue, EveryCountIsTheZ80CountPlusOnePerOpcodeFetch) {
         if (plain == z80.end()) {
             continue;  // named above
         }
-        std::vector<int> expected = Counts(plain->second.cyc);
+        std::vector<int> expected = plain->second.CycleCounts();
         for (int& count : expected) {
             count += OpcodeFetches(row.opcode);
         }
-        EXPECT_EQ(Counts(row.cyc), expected)
+        EXPECT_EQ(row.CycleCounts(), expected)
             << "opcode " << row.opcode << " " << row.mnem << ": cyc " << row.cyc << ", Z80 "
             << plain->second.cyc;
     }
