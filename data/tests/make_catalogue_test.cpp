@@ -251,8 +251,8 @@ TEST_F(MakeCatalogueTool, NextJoinsTheZ80nSourceWithoutTheHd64180Rows) {
     EXPECT_NE(RunTool(arguments), 0);
     EXPECT_NE(Stderr().find(z80n.string() + ":2: empty description"), std::string::npos)
         << Stderr();
-    EXPECT_NE(RunTool("--machine spectrum '" + z80n.string() + "' out.db"), 0);
-    EXPECT_NE(Stderr().find("no machine 'spectrum'"), std::string::npos) << Stderr();
+    EXPECT_NE(RunTool("--machine zx81 '" + z80n.string() + "' out.db"), 0);
+    EXPECT_NE(Stderr().find("no machine 'zx81'"), std::string::npos) << Stderr();
 }
 
 // The fixture's rows with an HD64180 row and an undocumented one whose opcodes no other row has.
