@@ -66,7 +66,8 @@ bool Refuse(const std::string& place, const std::string& reason) {
     return false;
 }
 
-// Gives each kept row the cells of its counts line, then asks for the lines the machine needs.
+// Gives each kept row the cells of its counts line, and its note after the description; then
+// asks for the lines the machine needs.
 bool ApplyCounts(const Machine& machine, Sources& sources) {
     std::multimap<std::string, Row*> keptRowOf;
     for (Row& row : sources.rows) {
@@ -80,8 +81,10 @@ bool ApplyCounts(const Machine& machine, Sources& sources) {
                                            " row among the rows that the " + machine.name +
                                            " catalogue keeps");
         }
-        first->second->cyc = count.cyc;
-        first->second->flags = count.flags.empty() ? first->second->flags : count.flags;
+        Row& row = *first->second;
+        row.cyc = count.cyc;
+        row.flags = count.flags.empty() ? row.flags : count.flags;
+        row.description += count.note.empty() ? "" : " " + count.note;
     }
     for (const Row& row : sources.rows) {
         if (machine.needsCount(row) && !sources.placeOfCount.contains(row.opcode)) {

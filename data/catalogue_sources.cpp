@@ -125,8 +125,13 @@ std::vector<Field> RowFields(int longestInstruction) {
         {"s8080", AnyText}};
 }
 
-std::vector<Field> CountFields() {
-    return {{"opcode", CheckOpcode}, {"cyc", CheckCycles}, {"flags", CheckFlagsOrNone}};
+std::vector<Field> CountFields(bool withNote) {
+    std::vector<Field> fields = {
+        {"opcode", CheckOpcode}, {"cyc", CheckCycles}, {"flags", CheckFlagsOrNone}};
+    if (withNote) {
+        fields.push_back({"note", AnyText});
+    }
+    return fields;
 }
 
 std::string Header(const std::vector<Field>& fields) {
@@ -187,16 +192,18 @@ std::string AddRow(const std::string& line, const std::string& place,
     return {};
 }
 
-std::string AddCount(const std::string& line, const std::string& place, Sources& sources) {
-    const std::vector<std::string> values = SplitAt(line, '\t');
-    if (std::string reason = CheckValues(values, CountFields()); !reason.empty()) {
+std::string AddCount(const std::string& line, const std::string& place,
+                     const std::vector<Field>& fields, Sources& sources) {
+    std::vector<std::string> values = SplitAt(line, '\t');
+    if (std::string reason = CheckValues(values, fields); !reason.empty()) {
         return reason;
     }
+    values.resize(4);  // a table without notes: no note
     const auto [earlier, fresh] = sources.placeOfCount.emplace(values[0], place);
     if (!fresh) {
         return "opcode " + values[0] + " already given on " + earlier->second;
     }
-    sources.counts.push_back({values[0], values[1], values[2], place});
+    sources.counts.push_back({values[0], values[1], values[2], values[3], place});
     return {};
 }
 
@@ -241,8 +248,10 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
     if (header == Header(RowFields(longestInstruction))) {
         return SourceKind{RowFields(longestInstruction), false};
     }
-    if (header == Header(CountFields())) {
-        return SourceKind{CountFields(), true};
+    for (const bool withNote : {false, true}) {
+        if (header == Header(CountFields(withNote))) {
+            return SourceKind{CountFields(withNote), true};
+        }
     }
     return std::nullopt;
 }
@@ -250,7 +259,7 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
 std::string NotAHeader(int longestInstruction) {
     return "the first line that is not a comment must be the header of rows '" +
            Header(RowFields(longestInstruction)) + "' or of a counts table '" +
-           Header(CountFields()) + "' (tab-separated)";
+           Header(CountFields(false)) + "' or '" + Header(CountFields(true)) + "' (tab-separated)";
 }
 
 }  // namespace
@@ -274,8 +283,8 @@ std::string RowsHeader() {
     return Header(RowFields(1));
 }
 
-std::string CountsHeader() {
-    return Header(CountFields());
+std::string CountsHeader(bool withNote) {
+    return Header(CountFields(withNote));
 }
 
 bool ReadSource(const std::string& path, int longestInstruction, Sources& sources) {
@@ -304,7 +313,7 @@ bool ReadSource(const std::string& path, int longestInstruction, Sources& source
             reason = CheckValueOverLineBreak(*lines, index, kind->fields.size());
             if (reason.empty()) {
                 const std::string place = path + ':' + std::to_string(index + 1);
-                reason = kind->counts ? AddCount(line, place, sources)
+                reason = kind->counts ? AddCount(line, place, kind->fields, sources)
                                       : AddRow(line, place, kind->fields, sources);
             }
         }

@@ -38,8 +38,8 @@ void PrintUsage() {
     std::cerr << "usage: make_catalogue [--machine " << MachineNames("|")
               << "] SOURCE.tsv... OUTPUT.db\n"
                  "  a SOURCE holds rows (header '"
-              << RowsHeader() << "')\n  or a counts table (header '" << CountsHeader()
-              << "'), tab-separated\n";
+              << RowsHeader() << "')\n  or a counts table (header '" << CountsHeader(false)
+              << "' or '" << CountsHeader(true) << "'), tab-separated\n";
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
