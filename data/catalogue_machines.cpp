@@ -98,7 +98,8 @@ Row* KeptRowOfLine(const std::map<std::string, Row*>& keptRowOf, const std::stri
     return row->second;
 }
 
-// Gives each kept row the cells of its counts line, then asks for the lines the machine needs.
+// Gives each kept row the cells of its counts line, and its note after the description; then
+// asks for the lines the machine needs.
 bool ApplyCounts(const Machine& machine, Sources& sources) {
     const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
     for (const CountLine& count : sources.counts) {
@@ -108,6 +109,7 @@ bool ApplyCounts(const Machine& machine, Sources& sources) {
         }
         row->cyc = count.cyc;
         row->flags = count.flags.empty() ? row->flags : count.flags;
+        row->description += count.note.empty() ? "" : " " + count.note;
     }
     for (const Row& row : sources.rows) {
         if (machine.needsCount(row) && !sources.placeOfCount.contains(row.opcode)) {

@@ -127,8 +127,13 @@ std::vector<Field> RowFields(int longestInstruction) {
         {"s8080", AnyText}};
 }
 
-std::vector<Field> CountFields() {
-    return {{"opcode", CheckOpcode}, {"cyc", CheckCycles}, {"flags", CheckFlagsOrNone}};
+std::vector<Field> CountFields(bool withNote) {
+    std::vector<Field> fields = {
+        {"opcode", CheckOpcode}, {"cyc", CheckCycles}, {"flags", CheckFlagsOrNone}};
+    if (withNote) {
+        fields.push_back({"note", AnyText});
+    }
+    return fields;
 }
 
 std::vector<Field> ContentionFields() {
@@ -200,12 +205,14 @@ std::string FirstLineOf(const std::string& opcode, const std::string& place,
     return fresh ? "" : "opcode " + opcode + " already given on " + earlier->second;
 }
 
-std::string AddCount(const std::string& line, const std::string& place, Sources& sources) {
-    const std::vector<std::string> values = SplitAt(line, '\t');
-    std::string reason = CheckValues(values, CountFields());
+std::string AddCount(const std::string& line, const std::string& place,
+                     const std::vector<Field>& fields, Sources& sources) {
+    std::vector<std::string> values = SplitAt(line, '\t');
+    std::string reason = CheckValues(values, fields);
     reason = reason.empty() ? FirstLineOf(values[0], place, sources.placeOfCount) : reason;
     if (reason.empty()) {
-        sources.counts.push_back({values[0], values[1], values[2], place});
+        values.resize(4);  // a table without notes: no note
+        sources.counts.push_back({values[0], values[1], values[2], values[3], place});
     }
     return reason;
 }
@@ -261,7 +268,8 @@ struct SourceKind {
 // A source's header says which kind of source it is: rows, a counts table or a contention table.
 std::optional<SourceKind> KindOfHeader(const std::string& header, int longestInstruction) {
     for (SourceKind kind : {SourceKind{RowFields(longestInstruction), Table::kRows},
-                            SourceKind{CountFields(), Table::kCounts},
+                            SourceKind{CountFields(false), Table::kCounts},
+                            SourceKind{CountFields(true), Table::kCounts},
                             SourceKind{ContentionFields(), Table::kContention}}) {
         if (header == Header(kind.fields)) {
             return kind;
@@ -273,15 +281,15 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
 std::string NotAHeader(int longestInstruction) {
     return "the first line that is not a comment must be the header of rows '" +
            Header(RowFields(longestInstruction)) + "', of a counts table '" +
-           Header(CountFields()) + "' or of a contention table '" + Header(ContentionFields()) +
-           "' (tab-separated)";
+           Header(CountFields(false)) + "' or '" + Header(CountFields(true)) +
+           "' or of a contention table '" + Header(ContentionFields()) + "' (tab-separated)";
 }
 
 std::string AddLine(const std::string& line, const std::string& place, const SourceKind& kind,
                     Sources& sources) {
     switch (kind.table) {
         case Table::kCounts:
-            return AddCount(line, place, sources);
+            return AddCount(line, place, kind.fields, sources);
         case Table::kContention:
             return AddContention(line, place, sources);
         case Table::kRows:
@@ -311,8 +319,8 @@ std::string RowsHeader() {
     return Header(RowFields(1));
 }
 
-std::string CountsHeader() {
-    return Header(CountFields());
+std::string CountsHeader(bool withNote) {
+    return Header(CountFields(withNote));
 }
 
 std::string ContentionHeader() {

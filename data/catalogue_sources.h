@@ -28,6 +28,7 @@ struct CountLine {
     std::string opcode;
     std::string cyc;
     std::string flags;  // empty: the row keeps its own
+    std::string note;   // empty, or a sentence that the row's description takes on at its end
     std::string place;
 };
 
@@ -54,9 +55,10 @@ bool IsHd64180(const Row& row);
 bool IsUndocumented(const Row& row);
 std::string_view WithoutMarker(std::string_view mnem);
 
-// The three headers, fields separated by tabs; a source's header tells its kind.
+// The headers, fields separated by tabs; a source's header tells its kind. A counts table may
+// have a fourth column, a note for the row's description.
 std::string RowsHeader();
-std::string CountsHeader();
+std::string CountsHeader(bool withNote);
 std::string ContentionHeader();
 
 // Reads and checks one source of either kind into `sources`; on the first fault prints

@@ -40,9 +40,9 @@ void PrintUsage() {
     std::cerr << "usage: make_catalogue [--machine " << MachineNames("|")
               << "] SOURCE.tsv... OUTPUT.db\n"
                  "  a SOURCE holds rows (header '"
-              << RowsHeader() << "'),\n  a counts table (header '" << CountsHeader()
-              << "')\n  or a contention table (header '" << ContentionHeader()
-              << "'), tab-separated\n";
+              << RowsHeader() << "'),\n  a counts table (header '" << CountsHeader(false)
+              << "' or '" << CountsHeader(true) << "')\n  or a contention table (header '"
+              << ContentionHeader() << "'), tab-separated\n";
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {

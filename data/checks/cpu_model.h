@@ -30,7 +30,8 @@ struct CpuModel {
     // cyc counts microseconds (NOPs) on an Amstrad CPC, whose gate array holds /WAIT.
     bool cpcGateArray = false;
     // cyc of the rows without '+' comes from the machine's own counts table (the Z180's clocks),
-    // which its own tests hold to the manual and to a second table.
+    // which its own tests hold to the manual and to a second table; that table may add a note
+    // after a row's description (the Z180's RETI).
     bool ownClocks = false;
     SpectrumContention contention = SpectrumContention::kNone;
 };

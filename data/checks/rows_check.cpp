@@ -10,9 +10,15 @@ namespace kestrine::catalogue_checks {
 
 namespace {
 
-// Every column but id and cyc, which a machine may change.
+// Every column but id, cyc and the description, which a machine may change or add to.
 auto Unchanging(const Row& row) {
-    return std::tie(row.mnem, row.bytes, row.flags, row.opcode, row.description, row.s8080);
+    return std::tie(row.mnem, row.bytes, row.flags, row.opcode, row.s8080);
+}
+
+// z80s.db's description, or with a machine of its own clocks that description and a note after it.
+bool KeepsTheDescription(const Row& row, const Row& z80Row, const CpuModel& model) {
+    return row.description == z80Row.description ||
+           (model.ownClocks && row.description.starts_with(z80Row.description + " "));
 }
 
 // The opcode fetches of an instruction are its bytes up to its first operand: a prefix and the
@@ -63,7 +69,8 @@ std::string KeptRowProblem(const Row& row, const Row& z80Row, const CpuModel& mo
     if (written.description.empty()) {
         return "the description does not end with \"; contention \" and a pattern";
     }
-    if (Unchanging(written) != Unchanging(z80Row)) {
+    if (Unchanging(written) != Unchanging(z80Row) ||
+        !KeepsTheDescription(written, z80Row, model)) {
         return "a column besides cyc differs from z80s.db's row";
     }
     if (model.ownClocks && RowKind(z80Row) != '+') {

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 const std::string kHeader = "mnem\tcyc\tbytes\tflags\topcode\tdescription\ts8080\n";
 const std::string kCountsHeader = "opcode\tcyc\tflags\n";
 const std::string kContentionHeader = "opcode\tcontention\n";
+const std::string kNotedCountsHeader = "opcode\tcyc\tflags\tnote\n";
 
 // Z80 and HD64180 rows share ED 4C; the tool must keep both.
 const std::string kGoodSource = "# a comment line\n" + kHeader +
@@ -277,17 +278,20 @@ TEST_F(MakeCatalogueTool, CpcTakesEveryCountFromItsTableWithoutTheHd64180Rows) {
                       }));
 }
 
-// The Z180 traps the undocumented opcodes; its own rows keep the clocks they are written with.
+// The Z180 traps the undocumented opcodes; its own rows keep the clocks they are written with. A
+// note in the counts table goes after the row's description.
 TEST_F(MakeCatalogueTool, Z180LeavesOutTheUndocumentedRowsAndTakesTheOthersCounts) {
-    const std::string counts = kCountsHeader + "00\t3\t\n10 e\t9/7\t\n80\t4\t\n";
+    const std::string counts =
+        kNotedCountsHeader + "00\t3\t\t\n10 e\t9/7\t\tSome parts take 11.\n80\t4\t\t\n";
     ASSERT_EQ(BuildFor("z180", {{"z80.tsv", kRowsForCounts}, {"z180.tsv", counts}}), 0) << Stderr();
-    columns_ = 6;
+    columns_ = 8;
     EXPECT_EQ(Rows(), (std::vector<std::string>{
-                          "1|ADD A,B|integer|80|ADD B|4",
-                          "2|DJNZ e*|integer|10 e|NULL|9/7",
-                          "3|MLT BC+|integer|ED 4C|NULL|17",
-                          "4|NOP|integer|00|NOP|3",
-                          "5|TST B+|integer|ED 04|NULL|7",
+                          "1|ADD A,B|integer|80|ADD B|4|*0V***|Add B to A.",
+                          "2|DJNZ e*|integer|10 e|NULL|9/7|------|Count B down and loop. Some "
+                          "parts take 11.",
+                          "3|MLT BC+|integer|ED 4C|NULL|17|------|Multiply B by C.",
+                          "4|NOP|integer|00|NOP|3|------|Do nothing.",
+                          "5|TST B+|integer|ED 04|NULL|7|00P1**|Test B.",
                       }));
 }
 
@@ -296,6 +300,7 @@ struct BadCounts {
     const char* machine;
     std::string counts;   // after the header
     std::string message;  // what stderr must hold, after the folder
+    std::string header = kCountsHeader;
 };
 
 // As for a bad row, the catalogue built before stays as it was.
@@ -326,6 +331,12 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableCountNamingItAndWritesNothi
          z80 + "6: row 80 ADD A,B has no line in a counts table, which the cpc catalogue needs"},
         {"a Z180 row without a count", "z180", "00\t3\t\n80\t4\t\n",
          z80 + "5: row 10 e DJNZ e* has no line in a counts table, which the z180 catalogue needs"},
+        {"a note without its column", "cpc", "00\t1\t\tA note.\n",
+         "/counts.tsv:2: expected 3 tab-separated fields, found 4"},
+        {"a line of a noted table without the note field", "cpc", "00\t1\t\n",
+         "/counts.tsv:2: expected 4 tab-separated fields, found 3", kNotedCountsHeader},
+        {"a note ending with a blank", "cpc", "00\t1\t\tA note. \n",
+         "/counts.tsv:2: note 'A note. ' begins or ends with a blank", kNotedCountsHeader},
     };
     ASSERT_EQ(
         BuildFor("cpc", {{"z80.tsv", kRowsForCounts}, {"counts.tsv", kCountsHeader + cpcCounts}}),
@@ -334,8 +345,8 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableCountNamingItAndWritesNothi
     const std::string before = fixtures::ReadFileBytes(folder_ / "z80s.db");
     for (const BadCounts& bad : cases) {
         SCOPED_TRACE(bad.name);
-        EXPECT_NE(BuildFor(bad.machine, {{"z80.tsv", kRowsForCounts},
-                                         {"counts.tsv", kCountsHeader + bad.counts}}),
+        EXPECT_NE(BuildFor(bad.machine,
+                           {{"z80.tsv", kRowsForCounts}, {"counts.tsv", bad.header + bad.counts}}),
                   0);
         EXPECT_NE(Stderr().find(folder_.string() + bad.message), std::string::npos) << Stderr();
         EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);

@@ -1,20 +1,24 @@
 // The Z180 rows against sdcc-ucsim's sz80, a simulator that we did not write, after sz80 has
 // been measured against z80ex on the plain Z80 rows: only what it gets right there is believed.
+// Their counts against the manual's, and every one against MAME's Z180 table and its listed
+// errors.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "binutils_check.h"
 #include "catalogue_rows.h"
 #include "cpu_model.h"
 #include "fixtures/fixtures.h"
+#include "known_faults.h"
+#include "mame_z180_check.h"
 #include "planted_errors.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
-#include "sz80_faults.h"
 
 namespace kestrine::catalogue_checks {
 namespace {
@@ -39,7 +43,7 @@ TEST(Sz80Calibration, ReportsHowFarSz80AgreesWithZ80ex) {
 
 // Where sz80 -t Z180 disagrees with the HD64180 rows, sz80 is at fault: its Z180 decoder lacks
 // six of the additions, and its IN0 is not the Z180's.
-const std::vector<Sz80Fault> kZ180Faults = {
+const std::vector<KnownFault> kZ180Faults = {
     {"opcode ED 7C MLT SP+: sz80 does not run it", "sz80 knows MLT for BC, DE and HL only"},
     {"opcode ED 83 OTIM+: sz80 does not run it", "sz80 has no OTIM"},
     {"opcode ED 8B OTDM+: sz80 does not run it", "sz80 has no OTDM"},
@@ -65,7 +69,7 @@ const std::vector<Sz80Fault> kZ180Faults = {
 
 TEST(Sz80OnZ180Catalogue, Hd64180RowsRunAsTheirCellsSay) {
     const fixtures::ScopedWorkingFolder folder;
-    ExpectOnlyKnownSz80Faults(
+    ExpectOnlyKnownFaults(
         CheckRowsOnSz80(ReadRows(ShippedCatalogueIn(".").database), "+", "Z180", Z80Calibration(),
                         kSz80Seed, kSz80StatesPerRow, folder.path()),
         kZ180Faults);
@@ -76,77 +80,44 @@ const std::vector<Row>& Z180Rows() {
     return rows;
 }
 
-// A sample of every family: the Z180 manual's states (as z180.tsv and the HD64180 rows give them)
-// and MAME's Z180 table, which data/README.md holds against every cell; where MAME differs, the
-// catalogue keeps the manual.
-TEST(Z180Catalogue, AgreesWithTheManualAndNotesMame) {
-    const struct {
-        const char* opcode;
-        const char* manual;
-        const char* mame;
-    } kCells[] = {
-        {"00", "3", "3"},
-        {"01 n n", "9", "9"},
-        {"10 e", "9/7", "9/7"},
-        {"18 e", "8", "8"},
-        {"20 e", "8/6", "8/6"},
-        {"22 n n", "16", "16"},
-        {"34", "10", "10"},
-        {"46", "6", "6"},
-        {"70", "7", "7"},
-        {"76", "3", "3"},
-        {"86", "6", "6"},
-        {"C0", "10/5", "10/5"},
-        {"C2 n n", "9/6", "9/6"},
-        {"C4 n n", "16/6", "16/6"},
-        {"C5", "11", "11"},
-        {"C9", "9", "9"},
-        {"CD n n", "16", "16"},
-        {"D3 n", "10", "10"},
-        {"DB n", "9", "9"},
-        {"E3", "16", "16"},
-        {"CB 00", "7", "7"},
-        {"CB 06", "13", "13"},
-        {"CB 46", "9", "9"},
-        {"CB 40", "6", "6"},
-        {"CB C0", "6", "7"},
-        {"CB 86", "13", "13"},
-        {"ED 40", "9", "9"},
-        {"ED 43 n n", "19", "19"},
-        {"ED 4B n n", "18", "18"},
-        {"ED 44", "6", "6"},
-        {"ED 4D", "12", "12"},
-        {"ED 67", "16", "16"},
-        {"ED A0", "12", "12"},
-        {"ED B0", "14/12", "16/12"},
-        {"ED B3", "14/12", "16/12"},
-        {"DD 21 n n", "12", "12"},
-        {"DD 34 d", "18", "18"},
-        {"DD 36 d n", "15", "15"},
-        {"DD 7E d", "14", "14"},
-        {"DD 70 d", "15", "15"},
-        {"DD E3", "19", "19"},
-        {"DD E5", "14", "14"},
-        {"DD CB d 06", "19", "19"},
-        {"DD CB d 46", "15", "15"},
-        {"ED 4C", "17", "17"},
-        {"ED 04", "7", "9"},
-        {"ED 34", "10", "9"},
-        {"ED 64 n", "9", "6"},
-        {"ED 74 n", "12", "12"},
-        {"ED 76", "8", "8"},
-        {"ED 83", "14", "6"},
-        {"ED 93", "16/14", "6"},
-        {"ED 00 n", "12", "12"},
-        {"ED 01 n", "13", "13"},
+// A sample of every family, as the Z180 manual's instruction summary gives the states (z180.tsv
+// and the HD64180 rows); MAME's table is held to every cell below.
+TEST(Z180Catalogue, AgreesWithTheManual) {
+    const std::pair<const char*, const char*> kManual[] = {
+        {"00", "3"},          {"01 n n", "9"},      {"10 e", "9/7"},      {"18 e", "8"},
+        {"20 e", "8/6"},      {"22 n n", "16"},     {"34", "10"},         {"46", "6"},
+        {"70", "7"},          {"76", "3"},          {"86", "6"},          {"C0", "10/5"},
+        {"C2 n n", "9/6"},    {"C4 n n", "16/6"},   {"C5", "11"},         {"C9", "9"},
+        {"CD n n", "16"},     {"D3 n", "10"},       {"DB n", "9"},        {"E3", "16"},
+        {"CB 00", "7"},       {"CB 06", "13"},      {"CB 40", "6"},       {"CB 46", "9"},
+        {"CB 87", "7"},       {"CB C0", "7"},       {"CB 86", "13"},      {"ED 40", "9"},
+        {"ED 43 n n", "19"},  {"ED 4B n n", "18"},  {"ED 44", "6"},       {"ED 45", "12"},
+        {"ED 4D", "12"},      {"ED 67", "16"},      {"ED A0", "12"},      {"ED B0", "14/12"},
+        {"ED B3", "14/12"},   {"DD 21 n n", "12"},  {"DD 34 d", "18"},    {"DD 36 d n", "15"},
+        {"DD 7E d", "14"},    {"DD 70 d", "15"},    {"DD E3", "19"},      {"DD E5", "14"},
+        {"DD CB d 06", "19"}, {"DD CB d 46", "15"}, {"DD CB d 86", "19"}, {"ED 4C", "17"},
+        {"ED 04", "7"},       {"ED 34", "10"},      {"ED 64 n", "9"},     {"ED 74 n", "12"},
+        {"ED 76", "8"},       {"ED 83", "14"},      {"ED 93", "16/14"},   {"ED 00 n", "12"},
+        {"ED 01 n", "13"},
     };
-    for (const auto& cell : kCells) {
-        const auto row = std::find_if(Z180Rows().begin(), Z180Rows().end(),
-                                      [&](const Row& r) { return r.opcode == cell.opcode; });
-        ASSERT_NE(row, Z180Rows().end()) << cell.opcode;
-        EXPECT_EQ(row->cyc, cell.manual)
-            << "opcode " << cell.opcode << " " << row->mnem << " (MAME " << cell.mame << ")";
+    for (const auto& [opcode, manual] : kManual) {
+        const auto row =
+            std::find_if(Z180Rows().begin(), Z180Rows().end(),
+                         [opcode = opcode](const Row& r) { return r.opcode == opcode; });
+        ASSERT_NE(row, Z180Rows().end()) << opcode;
+        EXPECT_EQ(row->cyc, manual) << "opcode " << opcode << " " << row->mnem;
     }
+}
+
+// RETI's count is the Z8S180's after reset; its description names the other parts' count.
+TEST(Z180Catalogue, RetiNamesTheCountOfTheOtherParts) {
+    const auto reti = std::find_if(Z180Rows().begin(), Z180Rows().end(),
+                                   [](const Row& row) { return row.opcode == "ED 4D"; });
+    ASSERT_NE(reti, Z180Rows().end());
+    EXPECT_EQ(reti->cyc, "12");
+    EXPECT_NE(reti->description.find("Z8S180"), std::string::npos) << reti->description;
+    EXPECT_NE(reti->description.find("Z80180"), std::string::npos) << reti->description;
+    EXPECT_NE(reti->description.find("takes 22."), std::string::npos) << reti->description;
 }
 
 // The Z180 traps the undocumented opcodes: none is a row, and every documented one is.
@@ -157,6 +128,84 @@ TEST(Z180Catalogue, HoldsTheDocumentedRowsAndNoUndocumentedOne) {
     EXPECT_EQ(static_cast<long>(Z180Rows().size()), documented);
     for (const Row& row : Z180Rows()) {
         EXPECT_NE(row.Marker(), '/') << row.Name();
+    }
+}
+
+const MameZ180Tables& MameTables() {
+    static const MameZ180Tables tables = ReadMameZ180Tables(KESTRINE_MAME_Z180_TABLES);
+    return tables;
+}
+
+// Where MAME's table and the catalogue differ, MAME is at fault; every other count of the 732
+// rows is the same in both.
+const std::vector<KnownFault> kMameErrors = {
+    {"opcode ED B0 LDIR*: cyc 14/12, MAME 16/12",
+     "MAME adds 4 clocks for a repeat (its ex entries for ED B0 to ED BB); in the manual, as "
+     "Woigk's table has it, a repeat takes 2 more than the last round: 14/12"},
+    {"opcode ED B1 CPIR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode ED B2 INIR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode ED B3 OTIR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode ED B8 LDDR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode ED B9 CPDR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode ED BA INDR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode ED BB OTDR*: cyc 14/12, MAME 16/12", "as LDIR"},
+    {"opcode C2 n n JP NZ,nn: cyc 9/6, MAME 6",
+     "MAME's JP_COND adds no clocks when the jump is taken: the 3 of its ex entry for C2 go "
+     "unused. The manual, Woigk's table and z88dk's ticks take 9 for a jump taken, 6 for one not"},
+    {"opcode CA n n JP Z,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode D2 n n JP NC,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode DA n n JP C,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode E2 n n JP PO,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode EA n n JP PE,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode F2 n n JP P,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode FA n n JP M,nn: cyc 9/6, MAME 6", "as JP NZ"},
+    {"opcode ED 04 TST B+: cyc 7, MAME 9",
+     "MAME's ED table gives TST r 9 (TST L 10), TST (HL) 9 and TST n 6; the manual, as Woigk's "
+     "and MUZ's tables have it, gives 7, 10 and 9"},
+    {"opcode ED 0C TST C+: cyc 7, MAME 9", "as TST B"},
+    {"opcode ED 14 TST D+: cyc 7, MAME 9", "as TST B"},
+    {"opcode ED 1C TST E+: cyc 7, MAME 9", "as TST B"},
+    {"opcode ED 24 TST H+: cyc 7, MAME 9", "as TST B"},
+    {"opcode ED 2C TST L+: cyc 7, MAME 10", "as TST B"},
+    {"opcode ED 34 TST (HL)+: cyc 10, MAME 9", "as TST B"},
+    {"opcode ED 3C TST A+: cyc 7, MAME 9", "as TST B"},
+    {"opcode ED 64 n TST n+: cyc 9, MAME 6", "as TST B"},
+    {"opcode ED 83 OTIM+: cyc 14, MAME 6",
+     "MAME's ED table is 6 from ED 80 to ED 9F, the value it gives the opcodes a Z180 traps, and "
+     "the OTIM group shares it (OTIMR and OTDMR add OTIR's 4 when they repeat); the manual, "
+     "Woigk's and MUZ's tables give 14, and 16/14 for the repeating forms"},
+    {"opcode ED 8B OTDM+: cyc 14, MAME 6", "as OTIM"},
+    {"opcode ED 93 OTIMR+: cyc 16/14, MAME 10/6", "as OTIM"},
+    {"opcode ED 9B OTDMR+: cyc 16/14, MAME 10/6", "as OTIM"},
+};
+
+TEST(Z180Catalogue, EveryCountIsMamesButForItsListedErrors) {
+    ExpectOnlyKnownFaults(CheckCyclesAgainstMame(Z180Rows(), MameTables()), kMameErrors);
+}
+
+// The MAME check on copies of the catalogue with one count changed: a new difference is reported,
+// and so is a listed error that no longer occurs.
+TEST(Z180Catalogue, TheMameCheckReportsAPlantedCount) {
+    const struct {
+        const char* update;
+        const char* reported;
+    } kPlanted[] = {
+        {"update z80 set cyc = '6' where opcode = 'CB C0'", "opcode CB C0 SET 0,B*: cyc 6, MAME 7"},
+        {"update z80 set cyc = '8' where opcode = 'DD CB d 06'",
+         "opcode DD CB d 06 RLC (IX+d)*: cyc 8, MAME 19"},
+        {"update z80 set cyc = '16/12' where opcode = 'ED B0'",
+         "no longer fails: opcode ED B0 LDIR*: cyc 14/12, MAME 16/12"},
+    };
+    const fixtures::ScopedWorkingFolder folder;
+    for (const auto& planted : kPlanted) {
+        SCOPED_TRACE(planted.update);
+        const std::vector<Row> rows =
+            PlantedRows(ShippedCatalogueIn("z180").database, folder.path(), planted.update, "1");
+        ASSERT_EQ(rows.size(), Z180Rows().size());
+        const std::vector<std::string> problems =
+            UnexplainedOrVanished(CheckCyclesAgainstMame(rows, MameTables()), kMameErrors);
+        EXPECT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+        EXPECT_TRUE(Reports(problems, planted.reported));
     }
 }
 

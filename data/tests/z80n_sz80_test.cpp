@@ -5,15 +5,15 @@
 
 #include "catalogue_rows.h"
 #include "fixtures/fixtures.h"
+#include "known_faults.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
-#include "sz80_faults.h"
 
 namespace kestrine::catalogue_checks {
 namespace {
 
 // Where sz80 -t Z80N disagrees with the Z80N rows, which follow the Next's documentation.
-const std::vector<Sz80Fault> kZ80nFaults = {
+const std::vector<KnownFault> kZ80nFaults = {
     {"opcode ED A4 LDIX*: effect: the byte at",
      "sz80 skips the copy when the byte differs from A; the Next copies it unless it equals A"},
     {"opcode ED AC LDDX*: effect: the byte at", "as LDIX"},
@@ -24,7 +24,7 @@ const std::vector<Sz80Fault> kZ80nFaults = {
 
 TEST(Sz80OnNextCatalogue, Z80nRowsRunAsTheirCellsSay) {
     const fixtures::ScopedWorkingFolder folder;
-    ExpectOnlyKnownSz80Faults(
+    ExpectOnlyKnownFaults(
         CheckRowsOnSz80(ReadRows(ShippedCatalogueIn("next").database), "N", "Z80N",
                         Z80Calibration(), kSz80Seed, kSz80StatesPerRow, folder.path()),
         kZ80nFaults);
