@@ -117,12 +117,22 @@ std::string AnyText(const std::string&) {
     return {};
 }
 
-// A row's fields in the order of the header and of the table's columns.
-std::vector<Field> RowFields(int longestInstruction) {
-    return {
+std::string CheckClockSource(const std::string& source) {
+    return source.empty() ? "empty source: name where the row's clock count comes from" : "";
+}
+
+// A row's fields in the order of the header and of the table's columns. A source may add a last
+// column, `source`, naming where each row's clock count comes from: it is for the people who
+// edit the source and is not written into the catalogue.
+std::vector<Field> RowFields(int longestInstruction, bool withClockSource = false) {
+    std::vector<Field> fields = {
         {"mnem", CheckMnemonic}, {"cyc", CheckCycles},    {"bytes", LengthUpTo(longestInstruction)},
         {"flags", CheckFlags},   {"opcode", CheckOpcode}, {"description", CheckDescription},
         {"s8080", AnyText}};
+    if (withClockSource) {
+        fields.push_back({"source", CheckClockSource});
+    }
+    return fields;
 }
 
 std::vector<Field> CountFields() {
@@ -238,8 +248,10 @@ struct SourceKind {
 
 // A source's header says which kind of source it is: rows, or a counts table.
 std::optional<SourceKind> KindOfHeader(const std::string& header, int longestInstruction) {
-    if (header == Header(RowFields(longestInstruction))) {
-        return SourceKind{RowFields(longestInstruction), false};
+    for (const bool withClockSource : {false, true}) {
+        if (header == Header(RowFields(longestInstruction, withClockSource))) {
+            return SourceKind{RowFields(longestInstruction, withClockSource), false};
+        }
     }
     if (header == Header(CountFields())) {
         return SourceKind{CountFields(), true};
@@ -249,7 +261,8 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
 
 std::string NotAHeader(int longestInstruction) {
     return "the first line that is not a comment must be the header of rows '" +
-           Header(RowFields(longestInstruction)) + "' or of a counts table '" +
+           Header(RowFields(longestInstruction)) +
+           "' (with an optional last column 'source') or of a counts table '" +
            Header(CountFields()) + "' (tab-separated)";
 }
 

@@ -43,7 +43,9 @@ bool IsHd64180(const Row& row);
 bool IsUndocumented(const Row& row);
 std::string_view WithoutMarker(std::string_view mnem);
 
-// The two headers, fields separated by tabs; a source's header tells its kind.
+// The two headers, fields separated by tabs; a source's header tells its kind. A source of rows
+// may add a last column `source` (where each row's clock count comes from), which is checked and
+// not kept.
 std::string RowsHeader();
 std::string CountsHeader();
 

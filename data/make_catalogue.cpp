@@ -1,9 +1,10 @@
 // make_catalogue [--machine NAME] SOURCE... OUTPUT: turns the catalogue's text sources into the
 // SQLite file the program reads. A source is either rows of instructions (data/z80.tsv, and
 // data/z80n.tsv for the Spectrum Next) or a counts table, which gives the cells that rows take on
-// one machine; its header line tells which. A malformed source line stops the tool with
-// "file:line: reason" and nothing is written; good sources replace OUTPUT in one rename, so a
-// reader never meets a half-written catalogue.
+// one machine; its header line tells which. A source of rows may add a last column, `source`,
+// which names where each row's clock count comes from; it is not written into OUTPUT. A
+// malformed source line stops the tool with "file:line: reason" and nothing is written; good
+// sources replace OUTPUT in one rename, so a reader never meets a half-written catalogue.
 //
 // The machine (catalogue_machines.cpp) picks the rows and their timing: z80 keeps every row as
 // written, msx adds the wait state of each M1 cycle, cpc and z180 take their counts from a counts
@@ -38,8 +39,9 @@ void PrintUsage() {
     std::cerr << "usage: make_catalogue [--machine " << MachineNames("|")
               << "] SOURCE.tsv... OUTPUT.db\n"
                  "  a SOURCE holds rows (header '"
-              << RowsHeader() << "')\n  or a counts table (header '" << CountsHeader()
-              << "'), tab-separated\n";
+              << RowsHeader()
+              << "', optionally with a last column 'source')\n  or a counts table (header '"
+              << CountsHeader() << "'), tab-separated\n";
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
