@@ -119,12 +119,22 @@ std::string AnyText(const std::string&) {
     return {};
 }
 
-// A row's fields in the order of the header and of the table's columns.
-std::vector<Field> RowFields(int longestInstruction) {
-    return {
+std::string CheckClockSource(const std::string& source) {
+    return source.empty() ? "empty source: name where the row's clock count comes from" : "";
+}
+
+// A row's fields in the order of the header and of the table's columns. A source may add a last
+// column, `source`, naming where each row's clock count comes from: it is for the people who
+// edit the source and is not written into the catalogue.
+std::vector<Field> RowFields(int longestInstruction, bool withClockSource = false) {
+    std::vector<Field> fields = {
         {"mnem", CheckMnemonic}, {"cyc", CheckCycles},    {"bytes", LengthUpTo(longestInstruction)},
         {"flags", CheckFlags},   {"opcode", CheckOpcode}, {"description", CheckDescription},
         {"s8080", AnyText}};
+    if (withClockSource) {
+        fields.push_back({"source", CheckClockSource});
+    }
+    return fields;
 }
 
 std::vector<Field> CountFields(bool withNote) {
@@ -267,7 +277,8 @@ struct SourceKind {
 
 // A source's header says which kind of source it is: rows, a counts table or a contention table.
 std::optional<SourceKind> KindOfHeader(const std::string& header, int longestInstruction) {
-    for (SourceKind kind : {SourceKind{RowFields(longestInstruction), Table::kRows},
+    for (SourceKind kind : {SourceKind{RowFields(longestInstruction, false), Table::kRows},
+                            SourceKind{RowFields(longestInstruction, true), Table::kRows},
                             SourceKind{CountFields(false), Table::kCounts},
                             SourceKind{CountFields(true), Table::kCounts},
                             SourceKind{ContentionFields(), Table::kContention}}) {
@@ -280,7 +291,8 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
 
 std::string NotAHeader(int longestInstruction) {
     return "the first line that is not a comment must be the header of rows '" +
-           Header(RowFields(longestInstruction)) + "', of a counts table '" +
+           Header(RowFields(longestInstruction)) +
+           "' (with an optional last column 'source'), of a counts table '" +
            Header(CountFields(false)) + "' or '" + Header(CountFields(true)) +
            "' or of a contention table '" + Header(ContentionFields()) + "' (tab-separated)";
 }

@@ -55,8 +55,9 @@ bool IsHd64180(const Row& row);
 bool IsUndocumented(const Row& row);
 std::string_view WithoutMarker(std::string_view mnem);
 
-// The headers, fields separated by tabs; a source's header tells its kind. A counts table may
-// have a fourth column, a note for the row's description.
+// The headers, fields separated by tabs; a source's header tells its kind. A source of rows may
+// add a last column `source` (where each row's clock count comes from), which is checked and not
+// kept; a counts table may have a fourth column, a note for the row's description.
 std::string RowsHeader();
 std::string CountsHeader(bool withNote);
 std::string ContentionHeader();

@@ -2,9 +2,10 @@
 // SQLite file the program reads. A source is rows of instructions (data/z80.tsv, and
 // data/z80n.tsv for the Spectrum Next), a counts table, which gives the cells that rows take on
 // one machine, or a contention table, which gives each row's contention pattern on the ZX
-// Spectrum; its header line tells which. A malformed source line stops the tool with
-// "file:line: reason" and nothing is written; good sources replace OUTPUT in one rename, so a
-// reader never meets a half-written catalogue.
+// Spectrum; its header line tells which. A source of rows may add a last column, `source`, which
+// names where each row's clock count comes from; it is not written into OUTPUT. A malformed
+// source line stops the tool with "file:line: reason" and nothing is written; good sources
+// replace OUTPUT in one rename, so a reader never meets a half-written catalogue.
 //
 // The machine (catalogue_machines.cpp) picks the rows and their timing: z80 keeps every row as
 // written, msx adds the wait state of each M1 cycle, cpc and z180 take their counts from a counts
@@ -40,9 +41,11 @@ void PrintUsage() {
     std::cerr << "usage: make_catalogue [--machine " << MachineNames("|")
               << "] SOURCE.tsv... OUTPUT.db\n"
                  "  a SOURCE holds rows (header '"
-              << RowsHeader() << "'),\n  a counts table (header '" << CountsHeader(false)
-              << "' or '" << CountsHeader(true) << "')\n  or a contention table (header '"
-              << ContentionHeader() << "'), tab-separated\n";
+              << RowsHeader()
+              << "', optionally with a last column 'source'),\n  a counts table (header '"
+              << CountsHeader(false) << "' or '" << CountsHeader(true)
+              << "')\n  or a contention table (header '" << ContentionHeader()
+              << "'), tab-separated\n";
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {

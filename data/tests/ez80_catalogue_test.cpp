@@ -12,6 +12,8 @@
 #include "catalogue_rows.h"
 #include "cpu_model.h"
 #include "ez80_check.h"
+#include "ez80_suffixes.h"
+#include "planted_errors.h"
 #include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {
@@ -19,16 +21,18 @@ namespace {
 
 // The two catalogues of the list, by folder; IndependentTools puts every row of each through
 // binutils in its mode.
-struct Ez80Mode {
+struct Ez80Catalogue {
     const char* folder;
     CpuModel model;
+    Ez80Mode mode;
 
-    std::vector<Row> Rows() const { return ReadRows(ShippedCatalogueIn(folder).database); }
+    std::string Database() const { return ShippedCatalogueIn(folder).database; }
+    std::vector<Row> Rows() const { return ReadRows(Database()); }
 };
 
-const Ez80Mode kModes[] = {
-    {"ez80", Ez80Adl()},
-    {"ez80-z80", Ez80Z80()},
+const Ez80Catalogue kModes[] = {
+    {"ez80", Ez80Adl(), Ez80Mode::kAdl},
+    {"ez80-z80", Ez80Z80(), Ez80Mode::kZ80},
 };
 
 std::filesystem::path ScratchFolder(const std::string& name) {
@@ -50,7 +54,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 // binutils decodes more than the manual lists: any suffix on any instruction, and the Z80's
 // undocumented forms, which its assembler refuses or flags. Anything else is a missing row.
 TEST(Ez80Catalogue, EveryFormBinutilsDecodesIsARowOrAccountedFor) {
-    for (const Ez80Mode& mode : kModes) {
+    for (const Ez80Catalogue& mode : kModes) {
         const FormsBeyondCatalogue found =
             FindFormsBeyondCatalogue(mode.Rows(), mode.model.dialects.front(),
                                      ScratchFolder(std::string("sweep_") + mode.folder));
@@ -62,6 +66,54 @@ TEST(Ez80Catalogue, EveryFormBinutilsDecodesIsARowOrAccountedFor) {
                   << " suffixed forms the manual does not list, " << found.repeats
                   << " repeats of rows and " << found.refused
                   << " forms its assembler refuses or flags as undocumented\n";
+    }
+}
+
+// binutils takes any suffix, so our table of the manual's suffixes judges which ones are rows.
+TEST(Ez80Catalogue, EverySuffixedFormIsOneTheManualAllowsAndNoneIsMissing) {
+    for (const Ez80Catalogue& catalogue : kModes) {
+        const std::vector<std::string> failures =
+            CheckEz80Suffixes(catalogue.Rows(), catalogue.mode);
+        EXPECT_TRUE(failures.empty()) << catalogue.folder << ":\n" << Joined(failures);
+    }
+}
+
+// Each error of a suffix, planted in a copy of a shipped catalogue, and what must name it.
+struct PlantedSuffix {
+    const char* what;
+    int catalogue;  // index into kModes
+    const char* change;
+    const char* reported;
+};
+
+const PlantedSuffix kPlantedSuffixes[] = {
+    {"a suffix JP does not take", 0,
+     "update z80 set mnem = 'JP.LIS nn*', opcode = '49 C3 n n' where opcode = '40 C3 n n'",
+     "JP.LIS nn*: .LIS is not a suffix that JP nn takes in ADL mode (it takes .SIS .LIL)"},
+    {"the invalid RET.S", 0,
+     "update z80 set mnem = 'RET.S*', opcode = '52 C9' where opcode = '5B C9'",
+     "RET.S*: .S (in full .SIL) is not a suffix that RET takes in ADL mode (it takes .LIL)"},
+    {"the jump into ADL mode left out", 1, "delete from z80 where opcode = '5B C3 n n n'",
+     "opcode C3 n n JP nn: no row for its .LIL form (5B C3 n n n), which the manual gives it in "
+     "Z80 mode"},
+    {"JP (HL) with a suffix the partial-suffix table does not make", 0,
+     "update z80 set mnem = 'JP.SIS (HL)*', opcode = '40 E9' where opcode = '52 E9'",
+     "JP.SIS (HL)*: .SIS is not a suffix that JP (HL) takes in ADL mode (it takes .SIL .LIL)"},
+    {"a prefix byte of another suffix", 1, "update z80 set opcode = '52 8E' where opcode = '49 8E'",
+     "ADC.L A,(HL)*: .LIS assembles to the prefix 49, not 52"},
+    {"an immediate of the wrong width", 0,
+     "update z80 set opcode = '40 C3 n n n', bytes = 5 where opcode = '40 C3 n n'",
+     "JP.SIS nn*: .SIS fetches a 2-byte immediate or address"},
+};
+
+TEST(Ez80Catalogue, ReportsASuffixErrorPlantedInACopy) {
+    for (const PlantedSuffix& planted : kPlantedSuffixes) {
+        const Ez80Catalogue& catalogue = kModes[planted.catalogue];
+        const std::vector<Row> rows =
+            PlantedRows(catalogue.Database(), ScratchFolder("planted_suffix"), planted.change, "1");
+        ASSERT_FALSE(rows.empty()) << planted.what;
+        EXPECT_TRUE(Reports(CheckEz80Suffixes(rows, catalogue.mode), planted.reported))
+            << planted.what;
     }
 }
 
@@ -92,7 +144,7 @@ const Planted kPlanted[] = {
 
 TEST(Ez80Catalogue, ReportsAnErrorPlantedInEachKindOfCell) {
     for (const Planted& planted : kPlanted) {
-        const Ez80Mode& mode = kModes[planted.mode];
+        const Ez80Catalogue& mode = kModes[planted.mode];
         std::vector<Row> copy;
         for (const Row& row : mode.Rows()) {
             if (row.opcode == planted.opcode) {

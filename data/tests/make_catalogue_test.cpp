@@ -93,6 +93,25 @@ protected:
         return rows;
     }
 
+    // The names of the table's columns, in order, separated by blanks.
+    std::string Columns() const {
+        std::string names;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        const std::string file = (folder_ / "z80s.db").string();
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "select name from pragma_table_info('z80')", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                names += (names.empty() ? "" : " ");
+                names += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return names;
+    }
+
     int columns_ = 5;  // 6 adds cyc, 7 flags, 8 description
     fixtures::ScopedWorkingFolder folderInUse_;
     const fs::path folder_ = folderInUse_.path();
@@ -459,6 +478,34 @@ TEST_F(MakeCatalogueTool, Ez80AllowsSixByteInstructionsAndTheOthersFour) {
         EXPECT_NE(Stderr().find(PathOf("ez80.tsv") + ":2: bytes '6' is not a length from 1 to 4"),
                   std::string::npos)
             << Stderr();
+    }
+}
+
+// The eZ80 sources name where each row's clock count comes from, in a last column that the
+// catalogue does not get; once a source has that column, every row must fill it.
+TEST_F(MakeCatalogueTool, TakesAClockSourceColumnAndLeavesItOutOfTheCatalogue) {
+    const std::string header = "mnem\tcyc\tbytes\tflags\topcode\tdescription\ts8080\tsource\n";
+    const std::string rows =
+        header +
+        "JP.LIL mmn*\t6\t5\t------\t5B C3 n n n\tJump.\t\trule: one clock a byte\n"
+        "MLT BC*\t6\t2\t------\tED 4C\tMultiply.\t\tUM0077 p. 246\n";
+    ASSERT_EQ(BuildFor("ez80", {{"ez80.tsv", rows}}), 0) << Stderr();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1|JP.LIL mmn*|integer|5B C3 n n n|NULL",
+                                                "2|MLT BC*|integer|ED 4C|NULL"}));
+    EXPECT_EQ(Columns(), "id mnem cyc bytes flags opcode description s8080");
+    const BadSource cases[] = {
+        {"empty source", header + "MLT BC*\t6\t2\t------\tED 4C\tMultiply.\t\t\n",
+         ":2: empty source: name where the row's clock count comes from"},
+        {"no source on a row", header + "MLT BC*\t6\t2\t------\tED 4C\tMultiply.\t\n",
+         ":2: expected 8 tab-separated fields, found 7"},
+        {"a source after the s8080 of a plain source",
+         kHeader + "MLT BC*\t6\t2\t------\tED 4C\tMultiply.\t\tUM0077 p. 246\n",
+         ":2: expected 7 tab-separated fields, found 8"},
+    };
+    for (const BadSource& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        EXPECT_NE(BuildFor("ez80", {{"ez80.tsv", bad.source}}), 0);
+        EXPECT_NE(Stderr().find(PathOf("ez80.tsv") + bad.message), std::string::npos) << Stderr();
     }
 }
 
