@@ -14,8 +14,9 @@ namespace kestrine::catalogue_checks {
 std::vector<std::string> CheckDisplayOrder(const std::vector<Row>& rowsById);
 
 // A catalogue against z80s.db's rows: each z80s.db row of the kinds that the model keeps is in
-// it once, every column but id and cyc unchanged and cyc the Z80's count plus the machine's wait
-// states for each opcode fetch (on a CPC, as many counts as the Z80's row); each of its other rows
+// it once, every column but id and cyc unchanged (but for a note after the description, on a
+// machine of its own clocks) and cyc the Z80's count plus the machine's wait states for each
+// opcode fetch (on a CPC, as many counts as the Z80's row); each of its other rows
 // is of a kind the model calls its own. Returns one failure text for each row that breaks this, and
 // one for each row missing.
 std::vector<std::string> CheckZ80RowsKept(const std::vector<Row>& rows,
