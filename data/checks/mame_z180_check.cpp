@@ -1,5 +1,6 @@
 #include "mame_z180_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -9,11 +10,15 @@ namespace kestrine::catalogue_checks {
 namespace {
 
 constexpr std::size_t kEntriesPerLine = 16;
+constexpr std::array<const char*, 6> kTableNames = {"op", "cb", "ed", "xy", "xycb", "ex"};
 
 // Fills the sixteen entries of one line ("op", "20", "6 9 16 ...") into its table.
 void ReadLine(const SourceLine& line, MameZ180Tables& tables, std::map<std::string, int>& filled) {
     if (line.fields.size() != 3) {
         throw std::runtime_error("expected table, first and clocks");
+    }
+    if (std::find(kTableNames.begin(), kTableNames.end(), line.fields[0]) == kTableNames.end()) {
+        throw std::runtime_error("no table " + line.fields[0]);
     }
     const std::size_t first = std::stoul(line.fields[1], nullptr, 16);
     std::istringstream clocks(line.fields[2]);
@@ -68,7 +73,7 @@ MameZ180Tables ReadMameZ180Tables(const std::string& path) {
                                      error.what());
         }
     }
-    for (const char* name : {"op", "cb", "ed", "xy", "xycb", "ex"}) {
+    for (const char* name : kTableNames) {
         if (filled[name] != 256) {
             throw std::runtime_error(path + ": table " + name + " has " +
                                      std::to_string(filled[name]) + " entries, not 256");

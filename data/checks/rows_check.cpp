@@ -10,7 +10,8 @@ namespace kestrine::catalogue_checks {
 
 namespace {
 
-// Every column but id, cyc and the description, which a machine may change or add to.
+// Every column but id and cyc, which a machine may change, and the description, which a machine
+// of its own clocks may add a note to.
 auto Unchanging(const Row& row) {
     return std::tie(row.mnem, row.bytes, row.flags, row.opcode, row.s8080);
 }

@@ -17,6 +17,7 @@
 #include "known_faults.h"
 #include "mame_z180_check.h"
 #include "planted_errors.h"
+#include "rows_check.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
 
@@ -75,6 +76,13 @@ TEST(Sz80OnZ180Catalogue, Hd64180RowsRunAsTheirCellsSay) {
         kZ180Faults);
 }
 
+// The row of that opcode in `rows` (a Z180 catalogue has one), or the end.
+template <typename Rows>
+auto RowOf(Rows& rows, const std::string& opcode) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [&opcode](const Row& row) { return row.opcode == opcode; });
+}
+
 const std::vector<Row>& Z180Rows() {
     static const std::vector<Row> rows = ReadRows(ShippedCatalogueIn("z180").database);
     return rows;
@@ -101,9 +109,7 @@ TEST(Z180Catalogue, AgreesWithTheManual) {
         {"ED 01 n", "13"},
     };
     for (const auto& [opcode, manual] : kManual) {
-        const auto row =
-            std::find_if(Z180Rows().begin(), Z180Rows().end(),
-                         [opcode = opcode](const Row& r) { return r.opcode == opcode; });
+        const auto row = RowOf(Z180Rows(), opcode);
         ASSERT_NE(row, Z180Rows().end()) << opcode;
         EXPECT_EQ(row->cyc, manual) << "opcode " << opcode << " " << row->mnem;
     }
@@ -111,13 +117,25 @@ TEST(Z180Catalogue, AgreesWithTheManual) {
 
 // RETI's count is the Z8S180's after reset; its description names the other parts' count.
 TEST(Z180Catalogue, RetiNamesTheCountOfTheOtherParts) {
-    const auto reti = std::find_if(Z180Rows().begin(), Z180Rows().end(),
-                                   [](const Row& row) { return row.opcode == "ED 4D"; });
+    const auto reti = RowOf(Z180Rows(), "ED 4D");
     ASSERT_NE(reti, Z180Rows().end());
     EXPECT_EQ(reti->cyc, "12");
     EXPECT_NE(reti->description.find("Z8S180"), std::string::npos) << reti->description;
     EXPECT_NE(reti->description.find("Z80180"), std::string::npos) << reti->description;
     EXPECT_NE(reti->description.find("takes 22."), std::string::npos) << reti->description;
+}
+
+// The kept-rows check lets the Z180 catalogue add a note after a description, and nothing else.
+TEST(Z180Catalogue, TheKeptRowsCheckTakesANoteButNoOtherDescription) {
+    const std::vector<Row> plain = ReadRows(ShippedCatalogueIn(".").database);
+    std::vector<Row> rows = Z180Rows();
+    ASSERT_EQ(CheckZ80RowsKept(rows, plain, Z180()), std::vector<std::string>{});
+    const auto reti = RowOf(rows, "ED 4D");
+    ASSERT_NE(reti, rows.end());
+    reti->description = "Return from a maskable interrupt. On a Z8S180 it takes 12 clocks.";
+    EXPECT_EQ(CheckZ80RowsKept(rows, plain, Z180()),
+              std::vector<std::string>{
+                  "opcode ED 4D RETI*: a column besides cyc differs from z80s.db's row"});
 }
 
 // The Z180 traps the undocumented opcodes: none is a row, and every documented one is.
@@ -151,7 +169,8 @@ const std::vector<KnownFault> kMameErrors = {
     {"opcode ED BB OTDR*: cyc 14/12, MAME 16/12", "as LDIR"},
     {"opcode C2 n n JP NZ,nn: cyc 9/6, MAME 6",
      "MAME's JP_COND adds no clocks when the jump is taken: the 3 of its ex entry for C2 go "
-     "unused. The manual, Woigk's table and z88dk's ticks take 9 for a jump taken, 6 for one not"},
+     "unused. The manual, as Woigk's table has it, and z88dk's ticks take 9 for a jump taken, 6 "
+     "for one not"},
     {"opcode CA n n JP Z,nn: cyc 9/6, MAME 6", "as JP NZ"},
     {"opcode D2 n n JP NC,nn: cyc 9/6, MAME 6", "as JP NZ"},
     {"opcode DA n n JP C,nn: cyc 9/6, MAME 6", "as JP NZ"},
@@ -161,7 +180,7 @@ const std::vector<KnownFault> kMameErrors = {
     {"opcode FA n n JP M,nn: cyc 9/6, MAME 6", "as JP NZ"},
     {"opcode ED 04 TST B+: cyc 7, MAME 9",
      "MAME's ED table gives TST r 9 (TST L 10), TST (HL) 9 and TST n 6; the manual, as Woigk's "
-     "and MUZ's tables have it, gives 7, 10 and 9"},
+     "table has it, gives 7, 10 and 9 (MUZ's: TST r 7, TST n 9)"},
     {"opcode ED 0C TST C+: cyc 7, MAME 9", "as TST B"},
     {"opcode ED 14 TST D+: cyc 7, MAME 9", "as TST B"},
     {"opcode ED 1C TST E+: cyc 7, MAME 9", "as TST B"},
@@ -172,8 +191,8 @@ const std::vector<KnownFault> kMameErrors = {
     {"opcode ED 64 n TST n+: cyc 9, MAME 6", "as TST B"},
     {"opcode ED 83 OTIM+: cyc 14, MAME 6",
      "MAME's ED table is 6 from ED 80 to ED 9F, the value it gives the opcodes a Z180 traps, and "
-     "the OTIM group shares it (OTIMR and OTDMR add OTIR's 4 when they repeat); the manual, "
-     "Woigk's and MUZ's tables give 14, and 16/14 for the repeating forms"},
+     "the OTIM group shares it (OTIMR and OTDMR add OTIR's 4 when they repeat); the manual, as "
+     "Woigk's table has it, gives 14, and 16/14 for the repeating forms (MUZ's: 14 and 16)"},
     {"opcode ED 8B OTDM+: cyc 14, MAME 6", "as OTIM"},
     {"opcode ED 93 OTIMR+: cyc 16/14, MAME 10/6", "as OTIM"},
     {"opcode ED 9B OTDMR+: cyc 16/14, MAME 10/6", "as OTIM"},
