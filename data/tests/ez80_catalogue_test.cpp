@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,22 @@ TEST(Ez80Catalogue, EverySuffixedFormIsOneTheManualAllowsAndNoneIsMissing) {
         const std::vector<std::string> failures =
             CheckEz80Suffixes(catalogue.Rows(), catalogue.mode);
         EXPECT_TRUE(failures.empty()) << catalogue.folder << ":\n" << Joined(failures);
+    }
+}
+
+// Each source row says where its clock count comes from: a page or table of the manual, or the
+// rule of one clock a byte, so that the least certain counts can be found and read again.
+TEST(Ez80Catalogue, EverySourceRowNamesWhereItsClocksComeFrom) {
+    const std::regex kClockSource(
+        R"(UM0077 (p\. [0-9]+|pp\. [0-9]+-[0-9]+|Table [0-9]+, p\. [0-9]+)|rule: one clock a byte)");
+    for (const Ez80Catalogue& catalogue : kModes) {
+        for (const std::string& source : ShippedCatalogueIn(catalogue.folder).sources) {
+            for (const SourceLine& line : ReadSource(source)) {
+                EXPECT_TRUE(line.fields.size() == 8 &&
+                            std::regex_match(line.fields.back(), kClockSource))
+                    << source << ":" << line.number << ": no page, table or rule for the clocks";
+            }
+        }
     }
 }
 
