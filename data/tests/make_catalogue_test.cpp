@@ -37,9 +37,9 @@ const std::string kGoodSource = "# a comment line\n" + kHeader +
 struct BadTable {
     const char* name;
     const char* machine;
-    std::string lines;    // after the header
-    std::string message;  // what stderr must hold, after the folder
-    std::string header;   // the table's header, where it is not the one the cases share
+    std::string lines;        // after the header
+    std::string message;      // what stderr must hold, after the folder
+    std::string header = "";  // the table's header, where it is not the one the cases share
 };
 
 class MakeCatalogueTool : public testing::Test {
