@@ -1,8 +1,9 @@
 #include "catalogue_machines.h"
 
 #include <iostream>
-#include <iterator>
 #include <map>
+
+#include "contention_patterns.h"
 
 namespace make_catalogue {
 namespace {
@@ -48,6 +49,11 @@ void AddM1WaitStates(Row& row) {
     row.cyc = cyc;
 }
 
+// The 48K's and 128K's ULA contends every cycle, internal ones included: the pattern as written.
+std::string UlaPattern(std::string_view pattern) {
+    return std::string(pattern);
+}
+
 // The z80 rows' `+` rows already carry HD64180 clocks, the Z180's own.
 constexpr Machine kMachines[] = {
     {"z80", EveryRow, AsWritten, NoRow, 4},
@@ -59,6 +65,9 @@ constexpr Machine kMachines[] = {
     {"ez80", EveryRow, AsWritten, NoRow, 6},
     // The eZ80 in Z80 mode: its own source, kept as written; the name picks the mode's checks.
     {"ez80-z80", EveryRow, AsWritten, NoRow, 6},
+    // The ZX Spectrum: cyc in T-states as written, the contention pattern after the description.
+    {"spectrum", AllButHd64180, AsWritten, NoRow, 4, UlaPattern},
+    {"spectrum-plus3", AllButHd64180, AsWritten, NoRow, 4, FoldInternalCycles},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {
@@ -66,27 +75,85 @@ bool Refuse(const std::string& place, const std::string& reason) {
     return false;
 }
 
+// The kept row of each opcode, or null where none or more than one has it.
+std::map<std::string, Row*> KeptRowOfOpcode(Sources& sources) {
+    std::map<std::string, Row*> keptRowOf;
+    for (Row& row : sources.rows) {
+        const auto [place, fresh] = keptRowOf.emplace(row.opcode, &row);
+        place->second = fresh ? &row : nullptr;
+    }
+    return keptRowOf;
+}
+
+// The one kept row of a table's line for `opcode`; prints the refusal and gives null otherwise.
+Row* KeptRowOfLine(const std::map<std::string, Row*>& keptRowOf, const std::string& opcode,
+                   const std::string& place, const Machine& machine) {
+    const auto row = keptRowOf.find(opcode);
+    if (row == keptRowOf.end() || !row->second) {
+        Refuse(place, "opcode " + opcode +
+                          (row == keptRowOf.end() ? " has no" : " has more than one") +
+                          " row among the rows that the " + machine.name + " catalogue keeps");
+        return nullptr;
+    }
+    return row->second;
+}
+
 // Gives each kept row the cells of its counts line, then asks for the lines the machine needs.
 bool ApplyCounts(const Machine& machine, Sources& sources) {
-    std::multimap<std::string, Row*> keptRowOf;
-    for (Row& row : sources.rows) {
-        keptRowOf.emplace(row.opcode, &row);
-    }
+    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
     for (const CountLine& count : sources.counts) {
-        const auto [first, last] = keptRowOf.equal_range(count.opcode);
-        if (std::distance(first, last) != 1) {
-            return Refuse(count.place, "opcode " + count.opcode +
-                                           (first == last ? " has no" : " has more than one") +
-                                           " row among the rows that the " + machine.name +
-                                           " catalogue keeps");
+        Row* row = KeptRowOfLine(keptRowOf, count.opcode, count.place, machine);
+        if (!row) {
+            return false;
         }
-        first->second->cyc = count.cyc;
-        first->second->flags = count.flags.empty() ? first->second->flags : count.flags;
+        row->cyc = count.cyc;
+        row->flags = count.flags.empty() ? row->flags : count.flags;
     }
     for (const Row& row : sources.rows) {
         if (machine.needsCount(row) && !sources.placeOfCount.contains(row.opcode)) {
             return Refuse(row.place, "row " + row.opcode + " " + row.mnem +
                                          " has no line in a counts table, which the " +
+                                         machine.name + " catalogue needs for it");
+        }
+    }
+    return true;
+}
+
+std::string SlashJoined(const std::vector<int>& counts) {
+    std::string joined;
+    for (const int count : counts) {
+        joined += (joined.empty() ? "" : "/") + std::to_string(count);
+    }
+    return joined;
+}
+
+// Ends the description of each kept row with its contention pattern on the machine, and asks for
+// a line for every kept row. The description's own full stop gives way to the pattern.
+bool ApplyContention(const Machine& machine, Sources& sources) {
+    if (!machine.contention && !sources.contention.empty()) {
+        return Refuse(sources.contention.front().place,
+                      "the " + std::string(machine.name) + " catalogue takes no contention table");
+    }
+    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
+    for (const ContentionLine& line : sources.contention) {
+        Row* row = KeptRowOfLine(keptRowOf, line.opcode, line.place, machine);
+        if (!row) {
+            return false;
+        }
+        const std::string sums = SlashJoined(TStatesOfOutcomes(line.pattern));
+        if (sums != row->cyc) {
+            return Refuse(line.place, "contention of " + line.opcode + " takes " + sums +
+                                          " T-states, its row's cyc is " + row->cyc);
+        }
+        if (row->description.ends_with('.')) {
+            row->description.pop_back();
+        }
+        row->description += "; contention " + machine.contention(line.pattern);
+    }
+    for (const Row& row : sources.rows) {
+        if (machine.contention && !sources.placeOfContention.contains(row.opcode)) {
+            return Refuse(row.place, "row " + row.opcode + " " + row.mnem +
+                                         " has no line in a contention table, which the " +
                                          machine.name + " catalogue needs for it");
         }
     }
@@ -117,7 +184,7 @@ bool AdaptToMachine(const Machine& machine, Sources& sources) {
     for (Row& row : sources.rows) {
         machine.adapt(row);
     }
-    return ApplyCounts(machine, sources);
+    return ApplyCounts(machine, sources) && ApplyContention(machine, sources);
 }
 
 }  // namespace make_catalogue

@@ -1,5 +1,6 @@
 // The machines make_catalogue builds a catalogue for: each one entry of which rows it keeps, how
-// it adapts their cells, which rows a counts table must give, and its longest instruction.
+// it adapts their cells, which rows a counts table must give, its longest instruction, and
+// whether a contention table gives every kept row's contention pattern.
 #pragma once
 
 #include <string>
@@ -17,6 +18,9 @@ struct Machine {
     // A kept row for which a counts table must give a line.
     bool (*needsCount)(const Row&);
     int longestInstruction;  // in bytes
+    // The pattern that a contention line's writes at the end of its row's description; null for
+    // a machine that takes no contention table. Where it is set, every kept row needs a line.
+    std::string (*contention)(std::string_view pattern) = nullptr;
 };
 
 // The machine of that name, or null.
@@ -25,9 +29,10 @@ const Machine* MachineNamed(std::string_view name);
 // The machines' names, separated by `separator`.
 std::string MachineNames(std::string_view separator);
 
-// Leaves the rows that the machine keeps, with its cells. A counts line for an opcode that no
-// kept row has, and a kept row without the counts line the machine needs, are printed as
-// "file:line: reason" and give false.
+// Leaves the rows that the machine keeps, with its cells. A counts or contention line for an
+// opcode that no kept row has, a pattern whose outcomes do not add up to its row's cyc, a
+// contention table for a machine that takes none, and a kept row without the line the machine
+// needs are printed as "file:line: reason" and give false.
 bool AdaptToMachine(const Machine& machine, Sources& sources);
 
 }  // namespace make_catalogue

@@ -5,6 +5,8 @@
 #include <functional>
 #include <iostream>
 
+#include "contention_patterns.h"
+
 namespace make_catalogue {
 namespace {
 
@@ -129,6 +131,10 @@ std::vector<Field> CountFields() {
     return {{"opcode", CheckOpcode}, {"cyc", CheckCycles}, {"flags", CheckFlagsOrNone}};
 }
 
+std::vector<Field> ContentionFields() {
+    return {{"opcode", CheckOpcode}, {"contention", CheckPattern}};
+}
+
 std::string Header(const std::vector<Field>& fields) {
     std::string header;
     for (const Field& field : fields) {
@@ -187,17 +193,31 @@ std::string AddRow(const std::string& line, const std::string& place,
     return {};
 }
 
+// Records where a table first gives `opcode`; the reason why it may not, or the empty text.
+std::string FirstLineOf(const std::string& opcode, const std::string& place,
+                        std::map<std::string, std::string>& placeOfLine) {
+    const auto [earlier, fresh] = placeOfLine.emplace(opcode, place);
+    return fresh ? "" : "opcode " + opcode + " already given on " + earlier->second;
+}
+
 std::string AddCount(const std::string& line, const std::string& place, Sources& sources) {
     const std::vector<std::string> values = SplitAt(line, '\t');
-    if (std::string reason = CheckValues(values, CountFields()); !reason.empty()) {
-        return reason;
+    std::string reason = CheckValues(values, CountFields());
+    reason = reason.empty() ? FirstLineOf(values[0], place, sources.placeOfCount) : reason;
+    if (reason.empty()) {
+        sources.counts.push_back({values[0], values[1], values[2], place});
     }
-    const auto [earlier, fresh] = sources.placeOfCount.emplace(values[0], place);
-    if (!fresh) {
-        return "opcode " + values[0] + " already given on " + earlier->second;
+    return reason;
+}
+
+std::string AddContention(const std::string& line, const std::string& place, Sources& sources) {
+    const std::vector<std::string> values = SplitAt(line, '\t');
+    std::string reason = CheckValues(values, ContentionFields());
+    reason = reason.empty() ? FirstLineOf(values[0], place, sources.placeOfContention) : reason;
+    if (reason.empty()) {
+        sources.contention.push_back({values[0], values[1], place});
     }
-    sources.counts.push_back({values[0], values[1], values[2], place});
-    return {};
+    return reason;
 }
 
 bool IsComment(std::string_view line) {
@@ -231,26 +251,43 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     return lines;
 }
 
+enum class Table { kRows, kCounts, kContention };
+
 struct SourceKind {
     std::vector<Field> fields;
-    bool counts = false;
+    Table table = Table::kRows;
 };
 
-// A source's header says which kind of source it is: rows, or a counts table.
+// A source's header says which kind of source it is: rows, a counts table or a contention table.
 std::optional<SourceKind> KindOfHeader(const std::string& header, int longestInstruction) {
-    if (header == Header(RowFields(longestInstruction))) {
-        return SourceKind{RowFields(longestInstruction), false};
-    }
-    if (header == Header(CountFields())) {
-        return SourceKind{CountFields(), true};
+    for (SourceKind kind : {SourceKind{RowFields(longestInstruction), Table::kRows},
+                            SourceKind{CountFields(), Table::kCounts},
+                            SourceKind{ContentionFields(), Table::kContention}}) {
+        if (header == Header(kind.fields)) {
+            return kind;
+        }
     }
     return std::nullopt;
 }
 
 std::string NotAHeader(int longestInstruction) {
     return "the first line that is not a comment must be the header of rows '" +
-           Header(RowFields(longestInstruction)) + "' or of a counts table '" +
-           Header(CountFields()) + "' (tab-separated)";
+           Header(RowFields(longestInstruction)) + "', of a counts table '" +
+           Header(CountFields()) + "' or of a contention table '" + Header(ContentionFields()) +
+           "' (tab-separated)";
+}
+
+std::string AddLine(const std::string& line, const std::string& place, const SourceKind& kind,
+                    Sources& sources) {
+    switch (kind.table) {
+        case Table::kCounts:
+            return AddCount(line, place, sources);
+        case Table::kContention:
+            return AddContention(line, place, sources);
+        case Table::kRows:
+            break;
+    }
+    return AddRow(line, place, kind.fields, sources);
 }
 
 }  // namespace
@@ -276,6 +313,10 @@ std::string RowsHeader() {
 
 std::string CountsHeader() {
     return Header(CountFields());
+}
+
+std::string ContentionHeader() {
+    return Header(ContentionFields());
 }
 
 bool ReadSource(const std::string& path, int longestInstruction, Sources& sources) {
@@ -304,8 +345,7 @@ bool ReadSource(const std::string& path, int longestInstruction, Sources& source
             reason = CheckValueOverLineBreak(*lines, index, kind->fields.size());
             if (reason.empty()) {
                 const std::string place = path + ':' + std::to_string(index + 1);
-                reason = kind->counts ? AddCount(line, place, sources)
-                                      : AddRow(line, place, kind->fields, sources);
+                reason = AddLine(line, place, *kind, sources);
             }
         }
         if (!reason.empty()) {

@@ -1,5 +1,6 @@
 // The catalogue's text sources as make_catalogue reads them: files of rows, one instruction a
-// line, and counts tables, which give the cells that some of those rows take on one machine.
+// line; counts tables, which give the cells that some of those rows take on one machine; and
+// contention tables, which give each row's contention pattern on the ZX Spectrum.
 #pragma once
 
 #include <map>
@@ -30,6 +31,14 @@ struct CountLine {
     std::string place;
 };
 
+// One line of a contention table: the pattern of the row of `opcode`, which the machine writes at
+// the end of the row's description.
+struct ContentionLine {
+    std::string opcode;
+    std::string pattern;
+    std::string place;
+};
+
 struct Sources {
     std::vector<Row> rows;
     std::vector<CountLine> counts;  // in the order read, so that the first fault is named first
@@ -37,15 +46,18 @@ struct Sources {
     // on one and MLT BC on the other), so the key tells them apart.
     std::map<std::pair<bool, std::string>, std::string> placeOfRow;
     std::map<std::string, std::string> placeOfCount;
+    std::vector<ContentionLine> contention;  // in the order read
+    std::map<std::string, std::string> placeOfContention;
 };
 
 bool IsHd64180(const Row& row);
 bool IsUndocumented(const Row& row);
 std::string_view WithoutMarker(std::string_view mnem);
 
-// The two headers, fields separated by tabs; a source's header tells its kind.
+// The three headers, fields separated by tabs; a source's header tells its kind.
 std::string RowsHeader();
 std::string CountsHeader();
+std::string ContentionHeader();
 
 // Reads and checks one source of either kind into `sources`; on the first fault prints
 // "file:line: reason" and gives false. A row may be `longestInstruction` bytes long.

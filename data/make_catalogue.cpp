@@ -1,13 +1,15 @@
 // make_catalogue [--machine NAME] SOURCE... OUTPUT: turns the catalogue's text sources into the
-// SQLite file the program reads. A source is either rows of instructions (data/z80.tsv, and
-// data/z80n.tsv for the Spectrum Next) or a counts table, which gives the cells that rows take on
-// one machine; its header line tells which. A malformed source line stops the tool with
+// SQLite file the program reads. A source is rows of instructions (data/z80.tsv, and
+// data/z80n.tsv for the Spectrum Next), a counts table, which gives the cells that rows take on
+// one machine, or a contention table, which gives each row's contention pattern on the ZX
+// Spectrum; its header line tells which. A malformed source line stops the tool with
 // "file:line: reason" and nothing is written; good sources replace OUTPUT in one rename, so a
 // reader never meets a half-written catalogue.
 //
 // The machine (catalogue_machines.cpp) picks the rows and their timing: z80 keeps every row as
 // written, msx adds the wait state of each M1 cycle, cpc and z180 take their counts from a counts
-// table, ez80 allows instructions of up to six bytes.
+// table, ez80 allows instructions of up to six bytes, spectrum and spectrum-plus3 end each
+// description with the row's contention pattern.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -38,7 +40,8 @@ void PrintUsage() {
     std::cerr << "usage: make_catalogue [--machine " << MachineNames("|")
               << "] SOURCE.tsv... OUTPUT.db\n"
                  "  a SOURCE holds rows (header '"
-              << RowsHeader() << "')\n  or a counts table (header '" << CountsHeader()
+              << RowsHeader() << "'),\n  a counts table (header '" << CountsHeader()
+              << "')\n  or a contention table (header '" << ContentionHeader()
               << "'), tab-separated\n";
 }
 

@@ -9,6 +9,10 @@
 
 namespace kestrine::catalogue_checks {
 
+// What a ZX Spectrum catalogue writes at the end of each description, after "; contention ": the
+// row's contention pattern as the 48K's and 128K's ULA meets it, or as the +2A/+3 gate array does.
+enum class SpectrumContention { kNone, kUla, kGateArray };
+
 // How binutils reads the rows of some markers: the assembler's -march and the disassembler's -m.
 struct Dialect {
     std::string markers;  // the rows it takes, by RowKind: marker, ' ' for none, 'N' for Z80N
@@ -28,6 +32,7 @@ struct CpuModel {
     // cyc of the rows without '+' comes from the machine's own counts table (the Z180's clocks),
     // which its own tests hold to the manual and to a second table.
     bool ownClocks = false;
+    SpectrumContention contention = SpectrumContention::kNone;
 };
 
 // The Z80's own rows (no marker, '*' and '/'), which z80ex runs and binutils' z80-full reads.
@@ -67,6 +72,20 @@ inline CpuModel SpectrumNextZ80n() {
     return model;
 }
 
+// spectrum/z80s.db and spectrum-plus3/z80s.db: the Z80 rows in T-states as z80s.db counts them,
+// each description ending with the row's contention pattern on the machine.
+inline CpuModel Spectrum48K() {
+    CpuModel model = Z80();
+    model.contention = SpectrumContention::kUla;
+    return model;
+}
+
+inline CpuModel SpectrumPlus3() {
+    CpuModel model = Z80();
+    model.contention = SpectrumContention::kGateArray;
+    return model;
+}
+
 // z180/z80s.db: the documented Z80 rows in the Z180's clocks and the HD64180's own, all read by
 // binutils as a Z180 reads them; z80ex runs none of them, since its clocks are a Z80's.
 inline CpuModel Z180() {
@@ -92,8 +111,9 @@ inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
         std::string_view machine;
         CpuModel (*model)();
     } kModels[] = {
-        {"z80", Z80WithHd64180}, {"msx", MsxZ80},   {"next", SpectrumNextZ80n}, {"z180", Z180},
-        {"cpc", AmstradCpc},     {"ez80", Ez80Adl}, {"ez80-z80", Ez80Z80},
+        {"z80", Z80WithHd64180}, {"msx", MsxZ80},           {"next", SpectrumNextZ80n},
+        {"z180", Z180},          {"cpc", AmstradCpc},       {"ez80", Ez80Adl},
+        {"ez80-z80", Ez80Z80},   {"spectrum", Spectrum48K}, {"spectrum-plus3", SpectrumPlus3},
     };
     for (const auto& entry : kModels) {
         if (entry.machine == machine) {

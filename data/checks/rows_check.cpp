@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -36,13 +37,33 @@ std::string ExpectedCycles(const Row& z80Row, int waitStatesPerM1) {
     return cycles;
 }
 
+// A Spectrum catalogue ends each description with "; contention " and the row's pattern in place
+// of its full stop; the patterns have checks of their own. The description as z80s.db would
+// write it, or the empty text where no pattern ends it.
+std::string DescriptionWithoutContention(const Row& row, const CpuModel& model) {
+    if (model.contention == SpectrumContention::kNone) {
+        return row.description;
+    }
+    constexpr std::string_view kMark = "; contention ";
+    const std::size_t mark = row.description.rfind(kMark);
+    if (mark == std::string::npos || mark + kMark.size() == row.description.size()) {
+        return "";
+    }
+    return row.description.substr(0, mark) + '.';
+}
+
 // The kept row against the row of z80s.db that it takes over.
 std::string KeptRowProblem(const Row& row, const Row& z80Row, const CpuModel& model) {
     if (!TakesRow(model.z80RowsKept, z80Row)) {
         return std::string("a row of z80s.db of kind '") + RowKind(z80Row) +
                "', which this machine does not keep";
     }
-    if (Unchanging(row) != Unchanging(z80Row)) {
+    Row written = row;
+    written.description = DescriptionWithoutContention(row, model);
+    if (written.description.empty()) {
+        return "the description does not end with \"; contention \" and a pattern";
+    }
+    if (Unchanging(written) != Unchanging(z80Row)) {
         return "a column besides cyc differs from z80s.db's row";
     }
     if (model.ownClocks && RowKind(z80Row) != '+') {

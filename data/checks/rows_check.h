@@ -15,9 +15,10 @@ std::vector<std::string> CheckDisplayOrder(const std::vector<Row>& rowsById);
 
 // A catalogue against z80s.db's rows: each z80s.db row of the kinds that the model keeps is in
 // it once, every column but id and cyc unchanged and cyc the Z80's count plus the machine's wait
-// states for each opcode fetch (on a CPC, as many counts as the Z80's row); each of its other rows
-// is of a kind the model calls its own. Returns one failure text for each row that breaks this, and
-// one for each row missing.
+// states for each opcode fetch (on a CPC, as many counts as the Z80's row; on a ZX Spectrum, the
+// description ends with "; contention " and a pattern in place of its full stop); each of its other
+// rows is of a kind the model calls its own. Returns one failure text for each row that breaks
+// this, and one for each row missing.
 std::vector<std::string> CheckZ80RowsKept(const std::vector<Row>& rows,
                                           const std::vector<Row>& z80Rows, const CpuModel& model);
 

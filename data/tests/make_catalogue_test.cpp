@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string kHeader = "mnem\tcyc\tbytes\tflags\topcode\tdescription\ts8080\n";
 const std::string kCountsHeader = "opcode\tcyc\tflags\n";
+const std::string kContentionHeader = "opcode\tcontention\n";
 
 // Z80 and HD64180 rows share ED 4C; the tool must keep both.
 const std::string kGoodSource = "# a comment line\n" + kHeader +
@@ -75,7 +76,7 @@ protected:
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db,
                                "select id, mnem, typeof(bytes), opcode, ifnull(s8080, 'NULL'), "
-                               "cyc, flags from z80 order by id",
+                               "cyc, flags, description from z80 order by id",
                                -1, &statement, nullptr) == SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW) {
                 std::string row;
@@ -91,7 +92,7 @@ protected:
         return rows;
     }
 
-    int columns_ = 5;  // 6 adds cyc, 7 flags
+    int columns_ = 5;  // 6 adds cyc, 7 flags, 8 description
     fixtures::ScopedWorkingFolder folderInUse_;
     const fs::path folder_ = folderInUse_.path();
 };
@@ -251,8 +252,8 @@ TEST_F(MakeCatalogueTool, NextJoinsTheZ80nSourceWithoutTheHd64180Rows) {
     EXPECT_NE(RunTool(arguments), 0);
     EXPECT_NE(Stderr().find(z80n.string() + ":2: empty description"), std::string::npos)
         << Stderr();
-    EXPECT_NE(RunTool("--machine spectrum '" + z80n.string() + "' out.db"), 0);
-    EXPECT_NE(Stderr().find("no machine 'spectrum'"), std::string::npos) << Stderr();
+    EXPECT_NE(RunTool("--machine zx81 '" + z80n.string() + "' out.db"), 0);
+    EXPECT_NE(Stderr().find("no machine 'zx81'"), std::string::npos) << Stderr();
 }
 
 // The fixture's rows with an HD64180 row and an undocumented one whose opcodes no other row has.
@@ -340,6 +341,89 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableCountNamingItAndWritesNothi
         EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);
         EXPECT_EQ(Files(),
                   (std::set<std::string>{"z80.tsv", "counts.tsv", "z80s.db", "stderr.txt"}));
+    }
+}
+
+// The fixture's rows' contention patterns; CB 30's internal cycle after an I/O cycle has no memory
+// cycle to join on the +2A/+3.
+const std::string kContention =
+    "00\tpc:4\n"
+    "10 e\tpc:4,ir:1,pc+1:3,pc+1:1 x5 / pc:4,ir:1,pc+1:3\n"
+    "80\tpc:4\n"
+    "ED 4C\tpc:4,pc+1:4\n"
+    "CB 30\tpc:3,IO,bc:1\n";
+
+// Both Spectrum catalogues keep the rows without '+' in T-states and end each description with
+// the row's pattern in place of its full stop; the +2A/+3 adds each internal cycle to the memory
+// cycle before it.
+TEST_F(MakeCatalogueTool, SpectrumEndsEachDescriptionWithItsContentionPattern) {
+    const std::pair<const char*, std::vector<std::string>> machines[] = {
+        {"spectrum",
+         {"Add B to A; contention pc:4",
+          "Count B down and loop; contention pc:4,ir:1,pc+1:3,pc+1:1 x5 / pc:4,ir:1,pc+1:3",
+          "Negate A; contention pc:4,pc+1:4", "Do nothing; contention pc:4",
+          "Shift B left; contention pc:3,IO,bc:1"}},
+        {"spectrum-plus3",
+         {"Add B to A; contention pc:4",
+          "Count B down and loop; contention pc:5,pc+1:8 / pc:5,pc+1:3",
+          "Negate A; contention pc:4,pc+1:4", "Do nothing; contention pc:4",
+          "Shift B left; contention pc:3,IO,bc:1"}},
+    };
+    columns_ = 8;
+    for (const auto& [machine, descriptions] : machines) {
+        SCOPED_TRACE(machine);
+        ASSERT_EQ(
+            BuildFor(machine, {{"contention.tsv", "# ULA\n" + kContentionHeader + kContention},
+                               {"z80.tsv", kRowsForCounts}}),
+            0)
+            << Stderr();
+        std::vector<std::string> found;
+        for (const std::string& row : Rows()) {
+            found.push_back(row.substr(row.rfind('|') + 1));
+        }
+        EXPECT_EQ(found, descriptions);
+        EXPECT_EQ(Rows()[1].substr(0, Rows()[1].rfind('|')),
+                  "2|DJNZ e*|integer|10 e|NULL|13/8|------");
+    }
+}
+
+// As for a bad count, the catalogue built before stays as it was.
+TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusablePatternNamingItAndWritesNothing) {
+    const std::string z80 = "/z80.tsv:";
+    const BadCounts cases[] = {
+        {"unknown address", "spectrum", "00\tpc:4,xy:3\n",
+         "/contention.tsv:2: contention 'pc:4,xy:3': 'xy:3' is not a cycle addr:N, "
+         "addr(write):N, addr:1 xK or IO"},
+        {"a repeated memory cycle", "spectrum", "00\thl:2 x2\n", "'hl:2 x2' is not a cycle"},
+        {"three outcomes", "spectrum", "00\tpc:4 / pc:4 / pc:4\n",
+         "/contention.tsv:2: contention 'pc:4 / pc:4 / pc:4' has more than two outcomes"},
+        {"opcode twice", "spectrum", kContention + "00\tpc:5\n",
+         "/contention.tsv:7: opcode 00 already given on " + PathOf("contention.tsv") + ":2"},
+        {"a sum that is not cyc", "spectrum", "80\tpc:3\n",
+         "/contention.tsv:2: contention of 80 takes 3 T-states, its row's cyc is 4"},
+        {"one outcome for two", "spectrum-plus3", "10 e\tpc:4,ir:1,pc+1:3\n",
+         "/contention.tsv:2: contention of 10 e takes 8 T-states, its row's cyc is 13/8"},
+        {"a row the Spectrum leaves out", "spectrum", kContention + "ED 04\tpc:4,pc+1:4\n",
+         "/contention.tsv:7: opcode ED 04 has no row among the rows that the spectrum catalogue "
+         "keeps"},
+        {"a Spectrum row without a line", "spectrum", "00\tpc:4\n",
+         z80 + "5: row 10 e DJNZ e* has no line in a contention table, which the spectrum "
+               "catalogue needs for it"},
+        {"a machine that takes none", "msx", kContention,
+         "/contention.tsv:2: the msx catalogue takes no contention table"},
+    };
+    ASSERT_EQ(BuildFor("spectrum", {{"z80.tsv", kRowsForCounts},
+                                    {"contention.tsv", kContentionHeader + kContention}}),
+              0)
+        << Stderr();
+    const std::string before = fixtures::ReadFileBytes(folder_ / "z80s.db");
+    for (const BadCounts& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        EXPECT_NE(BuildFor(bad.machine, {{"z80.tsv", kRowsForCounts},
+                                         {"contention.tsv", kContentionHeader + bad.counts}}),
+                  0);
+        EXPECT_NE(Stderr().find(bad.message), std::string::npos) << Stderr();
+        EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);
     }
 }
 
