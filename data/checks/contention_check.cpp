@@ -17,10 +17,29 @@ namespace {
 // IN A,(n) and LD BC,nn (the data tests hold the measurement): z80ex counts up to the first
 // T-state of a memory read or write and calls back there, and calls an opcode fetch at the start
 // of its step, so those calls fall on the cycle's first T-state. It places a port read or write
-// one T-state into the I/O cycle, on its second T-state, where the Z80 asserts IORQ. It reads the
-// bytes after the opcode (n, nn, d, e, the last byte of DD CB d op) without counting T-states,
-// wherever its count stands (BusCycle::operandRead): at or before the start of their cycles.
+// one T-state into the I/O cycle, on its second T-state, where the Z80 asserts IORQ.
 constexpr int kIoCallAfterStart = 1;
+
+// z80ex reads the bytes after the opcode (n, nn, d, e, the last byte of DD CB d op) without
+// counting T-states, wherever its count stands (BusCycle::operandRead), at or before their start.
+// Such a read starts when the bus cycle before it ends: no internal T-state comes between, as in
+// Zilog's machine-cycle timings, but for DJNZ, whose opcode fetch lasts 5 T-states (Zilog's manual:
+// 5, 3, 5). So a bus cycle's length without the internal T-states after it is all a start needs.
+constexpr std::uint8_t kDjnz = 0x10;
+
+int BusLength(const BusCycle& cycle) {
+    switch (cycle.kind) {
+        case BusCycleKind::OpcodeFetch:
+            return cycle.value == kDjnz && cycle.tState == 0 ? 5 : 4;
+        case BusCycleKind::MemoryRead:
+        case BusCycleKind::MemoryWrite:
+            return 3;
+        case BusCycleKind::PortRead:
+        case BusCycleKind::PortWrite:
+            break;
+    }
+    return 4;
+}
 
 // Records the bus cycles of a run, adding no wait states.
 class BusRecorder : public WaitStateSource {
@@ -196,15 +215,19 @@ private:
     std::set<std::string> keys_;
 };
 
-// What an item says that the notation does not allow, or "".
-std::string NotationProblem(const PatternCycle& cycle, ContentionNotation notation) {
-    if (notation == ContentionNotation::Folded && cycle.use == CycleUse::Internal) {
-        return "an internal cycle, which this notation folds into the cycle before it";
+// What the +2A/+3 notation does not allow in the items of an outcome, or "": an internal cycle
+// is folded into the memory cycle before it, and stays a cycle of its own only after an I/O
+// cycle, which has no memory cycle to join.
+std::string FoldingProblem(const std::vector<const PatternCycle*>& items, std::size_t item) {
+    std::size_t before = item;
+    while (before > 0 && items[before - 1]->use == CycleUse::Internal) {
+        --before;
     }
-    if (notation == ContentionNotation::Ula && cycle.use == CycleUse::Io && cycle.length != 4) {
-        return "an I/O cycle lasts 4 T-states; the T-states after it are internal cycles";
+    if (items[item]->use != CycleUse::Internal ||
+        (before > 0 && items[before - 1]->use == CycleUse::Io)) {
+        return "";
     }
-    return "";
+    return "an internal cycle, which this notation folds into the memory cycle before it";
 }
 
 // The operand that an item's address needs and the opcode lacks, or "".
@@ -221,7 +244,7 @@ std::string MissingOperand(const PatternCycle& cycle, const Instruction& instruc
 // that count; the notation's rules; an operand for each address. False when the runs cannot
 // be compared with the pattern.
 bool CheckWritten(const ContentionPattern& pattern, const Instruction& instruction,
-                  ContentionNotation notation, RowFailures& failures) {
+                  SpectrumContention contention, RowFailures& failures) {
     const std::string column = "contention " + pattern.text;
     const std::vector<int> counts = instruction.row->CycleCounts();
     const std::size_t outcomes = pattern.outcomes.size();
@@ -240,11 +263,15 @@ bool CheckWritten(const ContentionPattern& pattern, const Instruction& instructi
                                      instruction.row->cyc + " gives it " +
                                      std::to_string(counts[i]));
         }
-        for (const PatternCycle* item : ItemsOf(outcome)) {
+        const std::vector<const PatternCycle*> items = ItemsOf(outcome);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const PatternCycle* item = items[k];
             const std::string where = "item " + std::to_string(item->item) + " \"" + item->text +
                                       "\" of " + OutcomeName(i, outcomes) + ": ";
-            if (const std::string problem = NotationProblem(*item, notation); !problem.empty()) {
-                failures.Add(column, where + problem);
+            const std::string folding =
+                contention == SpectrumContention::kGateArray ? FoldingProblem(items, k) : "";
+            if (!folding.empty()) {
+                failures.Add(column, where + folding);
             }
             if (const std::string operand = MissingOperand(*item, instruction); !operand.empty()) {
                 failures.Add(column, where + "the opcode has no " + operand);
@@ -260,12 +287,12 @@ bool CheckWritten(const ContentionPattern& pattern, const Instruction& instructi
 class PatternRuns {
 public:
     PatternRuns(Z80exMachine& machine, const Instruction& instruction,
-                const ContentionPattern& pattern, ContentionNotation notation,
+                const ContentionPattern& pattern, SpectrumContention contention,
                 RowFailures& failures)
         : machine_(machine),
           instruction_(instruction),
           pattern_(pattern),
-          notation_(notation),
+          contention_(contention),
           failures_(failures),
           column_("contention " + pattern.text) {}
 
@@ -338,8 +365,7 @@ private:
         const bool sameAccess =
             io || (cycle.write == (observed.kind == BusCycleKind::MemoryWrite) &&
                    AddressOf(cycle.base, cycle.offset, placed, instruction_) == observed.address);
-        const bool sameStart = observed.startIsBound ? observed.start <= expected.start
-                                                     : observed.start == expected.start;
+        const bool sameStart = observed.start == expected.start;
         const std::string both =
             Describe(expected, placed) + ": z80ex " + Describe(observed, placed);
         if (!sameUse || !sameAccess || !sameStart) {
@@ -354,7 +380,7 @@ private:
         const bool threeStates =
             kind == BusCycleKind::MemoryRead || kind == BusCycleKind::MemoryWrite;
         const int least = threeStates ? 3 : 4;
-        const bool exact = notation_ == ContentionNotation::Ula;
+        const bool exact = contention_ == SpectrumContention::kUla;
         if (cycle.length < least || (exact && cycle.length != least)) {
             return std::string("which lasts ") + (exact ? "" : "at least ") +
                    std::to_string(least) + " T-states" +
@@ -393,26 +419,28 @@ private:
         return text + " from T-state " + std::to_string(expected.start);
     }
 
-    // "wrote to de (8123) from T-state 8", "read pc+1 (1235) from T-state 4 or later"
+    // "wrote to de (8123) from T-state 8", "read pc+1 (1235) from T-state 4, where the bus
+    // cycle before it ends"
     std::string Describe(const ObservedCycle& observed, const Placed& placed) const {
         static const std::array<const char*, 5> kVerbs = {
             "fetched an opcode at ", "read ", "wrote to ", "read port ", "wrote to port "};
         const std::string where =
             IsIo(observed.kind) ? Hex(observed.address, 4) : NameOf(observed.address, placed);
         return kVerbs[static_cast<std::size_t>(observed.kind)] + where + " from T-state " +
-               std::to_string(observed.start) + (observed.startIsBound ? " or later" : "");
+               std::to_string(observed.start) +
+               (observed.startDerived ? ", where the bus cycle before it ends" : "");
     }
 
     Z80exMachine& machine_;
     const Instruction& instruction_;
     const ContentionPattern& pattern_;
-    ContentionNotation notation_;
+    SpectrumContention contention_;
     RowFailures& failures_;
     std::string column_;
     std::array<int, 2> runs_{};
 };
 
-void CheckRow(Z80exMachine& machine, const Row& row, ContentionNotation notation,
+void CheckRow(Z80exMachine& machine, const Row& row, SpectrumContention contention,
               std::uint64_t seed, int states, std::vector<std::string>& failures) {
     RowFailures rowFailures(row, failures);
     const std::optional<std::string> text = ContentionPatternText(row.description);
@@ -426,8 +454,8 @@ void CheckRow(Z80exMachine& machine, const Row& row, ContentionNotation notation
         return;
     }
     const Instruction instruction = InstructionOf(row);
-    if (CheckWritten(parse.pattern, instruction, notation, rowFailures)) {
-        PatternRuns runs(machine, instruction, parse.pattern, notation, rowFailures);
+    if (CheckWritten(parse.pattern, instruction, contention, rowFailures)) {
+        PatternRuns runs(machine, instruction, parse.pattern, contention, rowFailures);
         runs.RunStates(Mix(seed ^ TextSeed(row.opcode)), states);
     }
 }
@@ -441,16 +469,24 @@ std::vector<ObservedCycle> ObserveBusCycles(Z80exMachine& machine, const Machine
     run = machine.Execute(state);
     machine.SetWaitStateSource(nullptr);
     std::vector<ObservedCycle> observed;
+    int busFreeAt = 0;
     for (const BusCycle& cycle : recorder.cycles) {
-        const int start = cycle.tState - (IsIo(cycle.kind) ? kIoCallAfterStart : 0);
+        int start = cycle.tState - (IsIo(cycle.kind) ? kIoCallAfterStart : 0);
+        if (cycle.operandRead) {
+            start = std::max(start, busFreeAt);
+        }
         observed.push_back({cycle.kind, cycle.address, start, cycle.operandRead});
+        busFreeAt = start + BusLength(cycle);
     }
     return observed;
 }
 
 std::vector<std::string> CheckContentionOnZ80ex(const std::vector<Row>& rows,
-                                                ContentionNotation notation, std::uint64_t seed,
+                                                SpectrumContention contention, std::uint64_t seed,
                                                 int statesPerRow) {
+    if (contention == SpectrumContention::kNone) {
+        return {"the catalogue's machine has no contention patterns"};
+    }
     Z80exMachine machine;
     std::vector<std::string> failures;
     for (const Row& row : rows) {
@@ -459,7 +495,7 @@ std::vector<std::string> CheckContentionOnZ80ex(const std::vector<Row>& rows,
         } else if (const std::string problem = row.FormProblem(); !problem.empty()) {
             failures.push_back(row.Name() + ": " + problem);
         } else {
-            CheckRow(machine, row, notation, seed, statesPerRow, failures);
+            CheckRow(machine, row, contention, seed, statesPerRow, failures);
         }
     }
     return failures;

@@ -6,6 +6,7 @@
 
 #include "catalogue_rows.h"
 #include "contention_pattern.h"
+#include "cpu_model.h"
 #include "z80ex_machine.h"
 
 namespace kestrine::catalogue_checks {
@@ -15,9 +16,9 @@ struct ObservedCycle {
     BusCycleKind kind;
     std::uint16_t address;  // the memory address, or the port
     int start;
-    // z80ex reads the instruction's bytes after its opcode without timing them: such a cycle
-    // starts at `start` or later.
-    bool startIsBound;
+    // A read of the instruction's own bytes after its opcode, which z80ex does not time: its
+    // start is where the bus cycle before it ends (contention_check.cpp says why).
+    bool startDerived;
 };
 
 // Runs the instruction at the state's PC on the machine and returns its bus cycles in order,
@@ -35,7 +36,7 @@ std::vector<ObservedCycle> ObserveBusCycles(Z80exMachine& machine, const Machine
 // before it add up to. One failure text for each fault found:
 // "opcode 34 INC (HL): contention pc:4,hl:4,hl(write):3: ...".
 std::vector<std::string> CheckContentionOnZ80ex(const std::vector<Row>& rows,
-                                                ContentionNotation notation, std::uint64_t seed,
+                                                SpectrumContention contention, std::uint64_t seed,
                                                 int statesPerRow = 64);
 
 }  // namespace kestrine::catalogue_checks

@@ -62,16 +62,13 @@ bool ReadAddress(std::string_view text, PatternCycle& cycle) {
 }
 
 // What the length says the cycle is, or why it is none: 1 an internal cycle, 3 or more a memory
-// cycle (an I/O cycle 4 or more).
+// cycle.
 std::string ReadLength(std::string_view text, PatternCycle& cycle) {
     const std::optional<int> length = WholeNumber(text, 99);
     if (!length || *length == 0) {
         return "the length \"" + std::string(text) + "\" is not a whole number of T-states";
     }
     cycle.length = *length;
-    if (cycle.use == CycleUse::Io) {
-        return *length < 4 ? "an I/O cycle lasts 4 T-states or more" : "";
-    }
     if (*length == 2) {
         return "a cycle of 2 T-states is neither internal (1) nor a memory cycle (3 or more)";
     }
@@ -92,7 +89,7 @@ std::string ReadCycle(std::string_view text, PatternCycle& cycle) {
     if (address == kIo) {
         cycle.use = CycleUse::Io;
         cycle.length = 4;
-        return colon == std::string_view::npos ? "" : ReadLength(text.substr(colon + 1), cycle);
+        return colon == std::string_view::npos ? "" : "IO takes no length: it lasts 4 T-states";
     }
     if (colon == std::string_view::npos) {
         return "no ':' and length after the address";

@@ -12,16 +12,6 @@ namespace kestrine::catalogue_checks {
 // for an I/O cycle, and two outcomes joined by " / ", the taken or repeating one first, as cyc
 // orders them: "pc:4,pc+1:3,pc+1:1 x5 / pc:4,pc+1:3".
 
-// How a catalogue writes the cycles of its patterns.
-enum class ContentionNotation {
-    // The 48K and 128K (the ULA): every internal T-state is a cycle of its own (`hl:1`,
-    // `ir:1 x2`), so a memory read or write lasts 3 T-states, an opcode fetch 4, an I/O cycle 4.
-    Ula,
-    // The +2A and +3 (their gate array): no internal cycles; each is folded into the memory or
-    // I/O cycle before it, whose length counts it (`INC (HL)` is `pc:4,hl:4,hl(write):3`).
-    Folded,
-};
-
 // The register or operand an address is counted from.
 enum class AddressBase { Pc, Sp, Hl, De, Bc, Nn, Ir, IxPlusD, IyPlusD };
 

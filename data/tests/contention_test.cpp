@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,7 @@ constexpr std::uint64_t kSeed = 0x48C;
 
 TEST(ContentionPattern, ReadsEachKindOfCycle) {
     const PatternParse parse = ParseContentionPattern(
-        "pc:4,pc+1:4,ir:1,IO,hl(write):3,sp-2:3,ix+d:1 x2,nn+1(write):5,IO:9 / pc:4");
+        "pc:4,pc+1:4,ir:1,IO,hl(write):3,sp-2:3,ix+d:1 x2,nn+1(write):5,bc:1 / pc:4");
     ASSERT_EQ(parse.problem, "");
     ASSERT_EQ(parse.pattern.outcomes.size(), 2u);
     const std::vector<PatternCycle>& cycles = parse.pattern.outcomes[0].cycles;
@@ -40,7 +39,7 @@ TEST(ContentionPattern, ReadsEachKindOfCycle) {
         {CycleUse::Internal, "ir", 1, false, 3},   {CycleUse::Io, "IO", 4, false, 4},
         {CycleUse::Memory, "hl", 3, true, 5},      {CycleUse::Memory, "sp-2", 3, false, 6},
         {CycleUse::Internal, "ix+d", 1, false, 7}, {CycleUse::Internal, "ix+d", 1, false, 7},
-        {CycleUse::Memory, "nn+1", 5, true, 8},    {CycleUse::Io, "IO", 9, false, 9},
+        {CycleUse::Memory, "nn+1", 5, true, 8},    {CycleUse::Internal, "bc", 1, false, 9},
     };
     for (std::size_t i = 0; i < cycles.size(); ++i) {
         SCOPED_TRACE(i);
@@ -51,7 +50,7 @@ TEST(ContentionPattern, ReadsEachKindOfCycle) {
         EXPECT_EQ(cycles[i].item, expected[i].item);
     }
     EXPECT_EQ(cycles[6].text, "ix+d:1 x2");
-    EXPECT_EQ(parse.pattern.outcomes[0].TStates(), 35);
+    EXPECT_EQ(parse.pattern.outcomes[0].TStates(), 27);
     EXPECT_EQ(parse.pattern.outcomes[1].TStates(), 4);
 
     EXPECT_EQ(ContentionPatternText("Adds. ; contention pc:4; contention pc:4,hl:3"), "pc:4,hl:3");
@@ -83,7 +82,7 @@ TEST(ContentionPattern, RefusesMalformedTextWithItsReason) {
         {"hl:3 x2", "\" xK\" repeats only single internal cycles (addr:1)"},
         {"hl(write):1", "an internal cycle writes nothing"},
         {"ir:3", "ir (the refresh address) is on the bus only in internal cycles"},
-        {"IO:3", "an I/O cycle lasts 4 T-states or more"},
+        {"IO:4", "item 1 \"IO:4\": IO takes no length: it lasts 4 T-states"},
         {"pc:4,hl :3", "item 2 \"hl :3\": the address \"hl \" is none of"},
         {"pc:4/pc:4", "item 1 \"pc:4/pc:4\": the length \"4/pc:4\" is not"},
     };
@@ -110,9 +109,9 @@ MachineState StateWithCode(const std::vector<std::uint8_t>& code) {
 
 // The measurement behind the check's reading of z80ex's callbacks: the rows whose cycles Zilog's
 // manual times (fetch 4 T-states, memory read and write 3, I/O 4 with its wait state; INC (HL)
-// 4, 4, 3; PUSH 5, 3, 3), each cycle starting where the lengths before it end. An operand read
-// is untimed in z80ex: LD BC,nn reads both bytes at T-state 4, while the chip reads them at 4
-// and 7, so the check takes that start as a bound.
+// 4, 4, 3; PUSH 5, 3, 3), each cycle starting where the lengths before it end. z80ex does not
+// time an operand read (LD BC,nn reads both bytes at its T-state 4, the chip at 4 and 7): the
+// check starts it where the bus cycle before it ends, 5 T-states after DJNZ's fetch.
 TEST(ContentionCheck, ReadsZ80exCallbacksAtTheCyclesStarts) {
     using Kind = BusCycleKind;
     const struct {
@@ -143,7 +142,10 @@ TEST(ContentionCheck, ReadsZ80exCallbacksAtTheCyclesStarts) {
          {0x01, 0x34, 0x12},
          {{Kind::OpcodeFetch, 0x8000, 0, false},
           {Kind::MemoryRead, 0x8001, 4, true},
-          {Kind::MemoryRead, 0x8002, 4, true}}},
+          {Kind::MemoryRead, 0x8002, 7, true}}},
+        {"DJNZ e",
+         {0x10, 0x05},
+         {{Kind::OpcodeFetch, 0x8000, 0, false}, {Kind::MemoryRead, 0x8001, 5, true}}},
         // z80ex's departure from the chip, which the check undoes: the low byte to (SP) first.
         {"EX (SP),HL",
          {0xE3},
@@ -165,125 +167,242 @@ TEST(ContentionCheck, ReadsZ80exCallbacksAtTheCyclesStarts) {
             EXPECT_EQ(cycles[i].kind, row.cycles[i].kind);
             EXPECT_EQ(cycles[i].address, row.cycles[i].address);
             EXPECT_EQ(cycles[i].start, row.cycles[i].start);
-            EXPECT_EQ(cycles[i].startIsBound, row.cycles[i].startIsBound);
+            EXPECT_EQ(cycles[i].startDerived, row.cycles[i].startDerived);
         }
     }
 }
 
-// Patterns written here from the FAQ's table for a few rows of each shape: a prefix, operand
-// bytes, a displacement, an I/O cycle, two outcomes, the stack, internal cycles before, between
-// and after the memory cycles.
-struct HandPattern {
-    const char* opcode;
-    const char* ula;
-    const char* folded;
-};
-
-const HandPattern kHandPatterns[] = {
-    {"00", "pc:4", "pc:4"},
-    {"7E", "pc:4,hl:3", "pc:4,hl:3"},
-    {"34", "pc:4,hl:3,hl:1,hl(write):3", "pc:4,hl:4,hl(write):3"},
-    {"C5", "pc:4,ir:1,sp-1(write):3,sp-2(write):3", "pc:5,sp-1(write):3,sp-2(write):3"},
-    {"20 e", "pc:4,pc+1:3,pc+1:1 x5 / pc:4,pc+1:3", "pc:4,pc+1:8 / pc:4,pc+1:3"},
-    {"10 e", "pc:4,ir:1,pc+1:3,pc+1:1 x5 / pc:4,ir:1,pc+1:3", "pc:5,pc+1:8 / pc:5,pc+1:3"},
-    {"C0", "pc:4,ir:1,sp:3,sp+1:3 / pc:4,ir:1", "pc:5,sp:3,sp+1:3 / pc:5"},
-    {"CD n n", "pc:4,pc+1:3,pc+2:3,pc+2:1,sp-1(write):3,sp-2(write):3",
-     "pc:4,pc+1:3,pc+2:4,sp-1(write):3,sp-2(write):3"},
-    {"22 n n", "pc:4,pc+1:3,pc+2:3,nn(write):3,nn+1(write):3",
-     "pc:4,pc+1:3,pc+2:3,nn(write):3,nn+1(write):3"},
-    {"DB n", "pc:4,pc+1:3,IO", "pc:4,pc+1:3,IO"},
-    {"ED A2", "pc:4,pc+1:4,ir:1,IO,hl(write):3", "pc:4,pc+1:5,IO,hl(write):3"},
-    {"ED B0", "pc:4,pc+1:4,hl:3,de(write):3,de:1 x2,de:1 x5 / pc:4,pc+1:4,hl:3,de(write):3,de:1 x2",
-     "pc:4,pc+1:4,hl:3,de(write):10 / pc:4,pc+1:4,hl:3,de(write):5"},
-    {"ED 6F", "pc:4,pc+1:4,hl:3,hl:1 x4,hl(write):3", "pc:4,pc+1:4,hl:7,hl(write):3"},
-    {"E3", "pc:4,sp:3,sp+1:3,sp+1:1,sp+1(write):3,sp(write):3,sp:1 x2",
-     "pc:4,sp:3,sp+1:4,sp+1(write):3,sp(write):5"},
-    {"FD E3", "pc:4,pc+1:4,sp:3,sp+1:3,sp+1:1,sp+1(write):3,sp(write):3,sp:1 x2",
-     "pc:4,pc+1:4,sp:3,sp+1:4,sp+1(write):3,sp(write):5"},
-    {"DD 36 d n", "pc:4,pc+1:4,pc+2:3,pc+3:3,pc+3:1 x2,ix+d(write):3",
-     "pc:4,pc+1:4,pc+2:3,pc+3:5,ix+d(write):3"},
-    {"FD CB d 06", "pc:4,pc+1:4,pc+2:3,pc+3:3,pc+3:1 x2,iy+d:3,iy+d:1,iy+d(write):3",
-     "pc:4,pc+1:4,pc+2:3,pc+3:5,iy+d:4,iy+d(write):3"},
-};
-
 // The Z80 row of z80s.db with `opcode`, its description ending with `pattern`.
-Row RowWithPattern(const std::string& opcode, const std::string& pattern) {
+Row RowWithPattern(const std::string& opcode, const char* pattern) {
     static const std::vector<Row> rows = ReadRows(ShippedCatalogueIn(".").database);
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& candidate) {
         return candidate.opcode == opcode && !candidate.Hd64180();
     });
     EXPECT_NE(row, rows.end()) << opcode;
     Row withPattern = row == rows.end() ? Row{} : *row;
-    withPattern.description += "; contention " + pattern;
+    if (pattern) {
+        withPattern.description += std::string("; contention ") + pattern;
+    }
     return withPattern;
 }
 
-std::vector<Row> HandPatternRows(ContentionNotation notation) {
-    std::vector<Row> rows;
-    for (const HandPattern& hand : kHandPatterns) {
-        rows.push_back(RowWithPattern(
-            hand.opcode, notation == ContentionNotation::Ula ? hand.ula : hand.folded));
+// Every catalogue whose machine writes contention patterns: each row's pattern against its runs.
+TEST(ContentionCheck, EveryShippedPatternAgreesWithZ80ex) {
+    int checked = 0;
+    for (const ShippedCatalogue& shipped : kShippedCatalogues) {
+        const std::optional<CpuModel> model = CpuModelOf(shipped.machine);
+        if (!model || model->contention == SpectrumContention::kNone) {
+            continue;
+        }
+        SCOPED_TRACE(shipped.database);
+        ++checked;
+        const std::vector<Row> rows = ReadRows(shipped.database);
+        ASSERT_FALSE(rows.empty());
+        for (const std::string& failure : CheckContentionOnZ80ex(rows, model->contention, kSeed)) {
+            ADD_FAILURE() << failure;
+        }
     }
-    return rows;
+    EXPECT_GT(checked, 0) << "no catalogue of data/catalogues.cmake has contention patterns";
 }
 
-TEST(ContentionCheck, PassesHandWrittenPatternsOfBothNotations) {
-    for (const ContentionNotation notation :
-         {ContentionNotation::Ula, ContentionNotation::Folded}) {
-        EXPECT_EQ(CheckContentionOnZ80ex(HandPatternRows(notation), notation, kSeed),
-                  std::vector<std::string>{});
-    }
-}
-
-}  // namespace
-}  // namespace kestrine::catalogue_checks
-
-namespace kestrine::catalogue_checks {
-namespace {
-
-// Each fault in a pattern written for one row, and what the check must report.
+// Each fault in a pattern written for one row, and what the check must report: the pieces of one
+// failure, in order (the addresses and the state between them vary).
 struct PlantedPattern {
     const char* name;
-    ContentionNotation notation;
+    SpectrumContention contention;
     const char* opcode;
-    const char* pattern;
-    const char* reported;
+    const char* pattern;  // nullptr for a description without one
+    std::vector<std::string> reported;
 };
 
 const PlantedPattern kPlantedPatterns[] = {
-    {"a wrong address", ContentionNotation::Ula, "ED B0",
-     "pc:4,pc+1:4,hl:3,hl(write):3,de:1 x2,de:1 x5 / pc:4,pc+1:4,hl:3,hl(write):3,de:1 x2", ""},
-    {"the other index register", ContentionNotation::Folded, "DD 36 d n",
-     "pc:4,pc+1:4,pc+2:3,pc+3:5,iy+d(write):3", ""},
-    {"a wrong order", ContentionNotation::Ula, "C5", "pc:4,ir:1,sp-2(write):3,sp-1(write):3", ""},
-    {"a read for a write", ContentionNotation::Ula, "22 n n",
-     "pc:4,pc+1:3,pc+2:3,nn:3,nn+1(write):3", ""},
-    {"a missing internal cycle", ContentionNotation::Ula, "34", "pc:4,hl:3,hl(write):3", ""},
-    {"an internal cycle in the wrong place", ContentionNotation::Ula, "CD n n",
-     "pc:4,pc+1:3,pc+2:3,sp-1(write):3,sp-2(write):3,sp-2:1", ""},
-    {"a wrong sum", ContentionNotation::Ula, "C0", "pc:4,ir:1,sp:3,sp+1:3 / pc:4,ir:1 x2", ""},
-    {"the outcomes swapped", ContentionNotation::Ula, "20 e", "pc:4,pc+1:3 / pc:4,pc+1:3,pc+1:1 x5",
-     ""},
-    {"one outcome for two counts", ContentionNotation::Folded, "20 e", "pc:4,pc+1:8", ""},
-    {"a missing I/O cycle", ContentionNotation::Ula, "DB n", "pc:4,pc+1:3,pc+1:1 x4", ""},
-    {"an I/O cycle for a memory cycle", ContentionNotation::Ula, "ED A2",
-     "pc:4,pc+1:4,ir:1,hl(write):3,IO", ""},
-    {"an internal cycle in the folded notation", ContentionNotation::Folded, "34",
-     "pc:4,hl:3,hl:1,hl(write):3", ""},
-    {"a folded length in the ULA notation", ContentionNotation::Ula, "34", "pc:4,hl:4,hl(write):3",
-     ""},
-    {"an address the opcode lacks", ContentionNotation::Ula, "7E", "pc:4,nn:3", ""},
-    {"a malformed pattern", ContentionNotation::Ula, "7E", "pc:4,,hl:3", ""},
+    {"a wrong address",
+     SpectrumContention::kUla,
+     "ED B0",
+     "pc:4,pc+1:4,hl:3,hl(write):3,de:1 x2,de:1 x5 / pc:4,pc+1:4,hl:3,hl(write):3,de:1 x2",
+     {"a run that fell through: item 4 \"hl(write):3\", a write to hl (",
+      ") from T-state 11: z80ex wrote to de ("}},
+    {"the other index register",
+     SpectrumContention::kGateArray,
+     "DD 36 d n",
+     "pc:4,pc+1:4,pc+2:3,pc+3:5,iy+d(write):3",
+     {"item 5 \"iy+d(write):3\", a write to iy+d (", ") from T-state 16: z80ex wrote to ix+d ("}},
+    {"a wrong order",
+     SpectrumContention::kUla,
+     "C5",
+     "pc:4,ir:1,sp-2(write):3,sp-1(write):3",
+     {"item 3 \"sp-2(write):3\", a write to sp-2 (", ") from T-state 5: z80ex wrote to sp-1 ("}},
+    {"a read for a write",
+     SpectrumContention::kUla,
+     "22 n n",
+     "pc:4,pc+1:3,pc+2:3,nn:3,nn+1(write):3",
+     {"item 4 \"nn:3\", a read of nn (", ") from T-state 10: z80ex wrote to nn ("}},
+    {"a missing internal cycle",
+     SpectrumContention::kUla,
+     "34",
+     "pc:4,hl:3,hl(write):3",
+     {"item 3 \"hl(write):3\", a write to hl (", ") from T-state 7: z80ex wrote to hl (",
+      ") from T-state 8"}},
+    {"the sum of a missing internal cycle",
+     SpectrumContention::kUla,
+     "34",
+     "pc:4,hl:3,hl(write):3",
+     {"opcode 34 INC (HL): contention pc:4,hl:3,hl(write):3: the pattern makes 10 T-states; cyc "
+      "11 gives it 11"}},
+    {"an internal cycle in the wrong place",
+     SpectrumContention::kUla,
+     "CD n n",
+     "pc:4,pc+1:3,pc+2:3,sp-1(write):3,sp-2(write):3,sp-2:1",
+     {"item 4 \"sp-1(write):3\", a write to sp-1 (", ") from T-state 10: z80ex wrote to sp-1 (",
+      ") from T-state 11"}},
+    {"an internal cycle before an operand read",
+     SpectrumContention::kUla,
+     "CD n n",
+     "pc:4,pc+1:3,pc+2:1,pc+2:3,sp-1(write):3,sp-2(write):3",
+     {"item 4 \"pc+2:3\", a read of pc+2 (", ") from T-state 8: z80ex read pc+2 (",
+      ") from T-state 7, where the bus cycle before it ends"}},
+    {"a folded internal cycle before an operand read",
+     SpectrumContention::kGateArray,
+     "18 e",
+     "pc:5,pc+1:7",
+     {"item 2 \"pc+1:7\", a read of pc+1 (", ") from T-state 5: z80ex read pc+1 (",
+      ") from T-state 4, where the bus cycle before it ends"}},
+    {"a wrong sum",
+     SpectrumContention::kUla,
+     "C0",
+     "pc:4,ir:1,sp:3,sp+1:3 / pc:4,ir:1 x2",
+     {"the outcome that falls through makes 6 T-states; cyc 11/5 gives it 5"}},
+    {"the outcomes swapped",
+     SpectrumContention::kUla,
+     "20 e",
+     "pc:4,pc+1:3 / pc:4,pc+1:3,pc+1:1 x5",
+     {"the outcome that jumps or repeats makes 7 T-states; cyc 12/7 gives it 12"}},
+    {"one outcome for two counts",
+     SpectrumContention::kGateArray,
+     "20 e",
+     "pc:4,pc+1:8",
+     {"contention pc:4,pc+1:8: 1 outcome(s) for the 2 count(s) of cyc 12/7"}},
+    {"a missing I/O cycle",
+     SpectrumContention::kUla,
+     "DB n",
+     "pc:4,pc+1:3,pc+1:1 x4",
+     {"a run: z80ex then read port ", " from T-state 7, a bus cycle that the pattern lacks"}},
+    {"an I/O cycle for a memory cycle",
+     SpectrumContention::kUla,
+     "ED A2",
+     "pc:4,pc+1:4,ir:1,hl(write):3,IO",
+     {"item 4 \"hl(write):3\", a write to hl (", ") from T-state 9: z80ex read port "}},
+    {"an internal cycle in the folded notation",
+     SpectrumContention::kGateArray,
+     "34",
+     "pc:4,hl:3,hl:1,hl(write):3",
+     {"item 3 \"hl:1\" of the pattern: an internal cycle, which this notation folds into the "
+      "memory cycle before it"}},
+    {"a folded length in the ULA notation",
+     SpectrumContention::kUla,
+     "34",
+     "pc:4,hl:4,hl(write):3",
+     {"item 2 \"hl:4\", a read of hl (",
+      "which lasts 3 T-states; the T-states after it are internal cycles"}},
+    {"an address the opcode lacks",
+     SpectrumContention::kUla,
+     "7E",
+     "pc:4,nn:3",
+     {"item 2 \"nn:3\" of the pattern: the opcode has no nn"}},
+    {"a malformed pattern",
+     SpectrumContention::kUla,
+     "7E",
+     "pc:4,,hl:3",
+     {"opcode 7E LD A,(HL): contention pc:4,,hl:3: item 2 is empty"}},
+    {"no pattern",
+     SpectrumContention::kUla,
+     "00",
+     nullptr,
+     {"opcode 00 NOP: description: does not end with \"; contention \" and a pattern"}},
 };
+
+// Success when one failure holds the pieces in order.
+testing::AssertionResult ReportsInOrder(const std::vector<std::string>& failures,
+                                        const std::vector<std::string>& pieces) {
+    for (const std::string& failure : failures) {
+        std::size_t at = 0;
+        for (const std::string& piece : pieces) {
+            at = failure.find(piece, at);
+            if (at == std::string::npos) {
+                break;
+            }
+            at += piece.size();
+        }
+        if (at != std::string::npos) {
+            return testing::AssertionSuccess();
+        }
+    }
+    return testing::AssertionFailure()
+           << "expected: " << testing::PrintToString(pieces) << "\nreported:\n"
+           << testing::PrintToString(failures);
+}
 
 TEST(ContentionCheck, ReportsAFaultPlantedInAPattern) {
     for (const PlantedPattern& planted : kPlantedPatterns) {
         SCOPED_TRACE(planted.name);
         const std::vector<std::string> failures = CheckContentionOnZ80ex(
-            {RowWithPattern(planted.opcode, planted.pattern)}, planted.notation, kSeed);
-        ASSERT_FALSE(failures.empty());
-        EXPECT_TRUE(Reports(failures, planted.reported));
-        std::cout << planted.name << "\n" << testing::PrintToString(failures) << "\n";
+            {RowWithPattern(planted.opcode, planted.pattern)}, planted.contention, kSeed);
+        EXPECT_TRUE(ReportsInOrder(failures, planted.reported));
+    }
+}
+
+// Faults planted in copies of the shipped catalogues.
+struct PlantedInACopy {
+    const char* folder;
+    const char* opcode;
+    const char* written;  // a piece of the row's pattern
+    const char* planted;  // what replaces it
+    std::vector<std::string> reported;
+};
+
+const PlantedInACopy kPlantedInCopies[] = {
+    {"spectrum",
+     "ED A0",
+     "de(write):3",
+     "hl(write):3",
+     {"opcode ED A0 LDI*: contention pc:4,pc+1:4,hl:3,hl(write):3,de:1 x2: a run: item 4 "
+      "\"hl(write):3\", a write to hl (",
+      ") from T-state 11: z80ex wrote to de ("}},
+    {"spectrum",
+     "C5",
+     "sp-1(write):3,sp-2(write):3",
+     "sp-2(write):3,sp-1(write):3",
+     {"item 3 \"sp-2(write):3\", a write to sp-2 (", "z80ex wrote to sp-1 ("}},
+    {"spectrum", "34", ",hl:1,", ",", {"the pattern makes 10 T-states; cyc 11 gives it 11"}},
+    {"spectrum-plus3",
+     "CD n n",
+     "pc+2:4,sp-1(write):3",
+     "pc+2:3,sp-1(write):4",
+     {"item 4 \"sp-1(write):4\", a write to sp-1 (", ") from T-state 10: z80ex wrote to sp-1 (",
+      ") from T-state 11"}},
+    {"spectrum-plus3",
+     "DD CB d 06",
+     "ix+d:4,ix+d(write):3",
+     "ix+d:3,ix+d(write):4",
+     {"item 6 \"ix+d(write):4\", a write to ix+d (", ") from T-state 19: z80ex wrote to ix+d (",
+      ") from T-state 20"}},
+};
+
+TEST(ContentionCheck, ReportsAFaultPlantedInACopyOfEachCatalogue) {
+    const fixtures::ScopedWorkingFolder folder;
+    for (const PlantedInACopy& planted : kPlantedInCopies) {
+        SCOPED_TRACE(std::string(planted.folder) + " " + planted.opcode);
+        const ShippedCatalogue& shipped = ShippedCatalogueIn(planted.folder);
+        const std::string row = std::string("opcode = '") + planted.opcode + "'";
+        const std::vector<Row> rows =
+            PlantedRows(shipped.database, folder.path(),
+                        std::string("update z80 set description = replace(description, '") +
+                            planted.written + "', '" + planted.planted + "') where " + row,
+                        row);
+        ASSERT_EQ(rows.size(), 1u);
+        const SpectrumContention contention = CpuModelOf(shipped.machine)->contention;
+        EXPECT_TRUE(
+            ReportsInOrder(CheckContentionOnZ80ex(rows, contention, kSeed), planted.reported));
     }
 }
 
