@@ -32,6 +32,14 @@ const std::string kGoodSource = "# a comment line\n" + kHeader +
                                 "NEG/\t8\t2\t*1V***\tED 4C\tNegate A.\t\n"
                                 "MLT BC+\t17\t2\t------\tED 4C\tMultiply B by C.\t\n";
 
+// A counts or contention table that the tool must refuse.
+struct BadTable {
+    const char* name;
+    const char* machine;
+    std::string lines;    // after the header
+    std::string message;  // what stderr must hold, after the folder
+};
+
 class MakeCatalogueTool : public testing::Test {
 protected:
     // Writes the source, runs the tool on it and gives its exit code.
@@ -53,6 +61,25 @@ protected:
         return RunTool(arguments + " '" + (folder_ / "z80s.db").string() + "'");
     }
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+    // Builds a catalogue for the machine from the rows and the table `good`, then tries each bad
+    // table: each must be refused with its message and leave the catalogue and the folder as
+    // they were.
+    void ExpectEachRefused(const std::string& machine, const std::string& rows,
+                           const std::string& header, const std::string& good,
+                           const std::vector<BadTable>& cases) {
+        ASSERT_EQ(BuildFor(machine, {{"z80.tsv", rows}, {"table.tsv", header + good}}), 0)
+            << Stderr();
+        const std::string before = fixtures::ReadFileBytes(folder_ / "z80s.db");
+        for (const BadTable& bad : cases) {
+            SCOPED_TRACE(bad.name);
+            EXPECT_NE(BuildFor(bad.machine, {{"z80.tsv", rows}, {"table.tsv", header + bad.lines}}),
+                      0);
+            EXPECT_NE(Stderr().find(folder_.string() + bad.message), std::string::npos) << Stderr();
+            EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);
+            EXPECT_EQ(Files(),
+                      (std::set<std::string>{"z80.tsv", "table.tsv", "z80s.db", "stderr.txt"}));
+        }
+    }
     // Runs the tool with the given (quoted) arguments.
     int RunTool(const std::string& arguments) {
         const std::string command = std::string("'") + KESTRINE_MAKE_CATALOGUE + "' " + arguments +
@@ -291,57 +318,36 @@ TEST_F(MakeCatalogueTool, Z180LeavesOutTheUndocumentedRowsAndTakesTheOthersCount
                       }));
 }
 
-struct BadCounts {
-    const char* name;
-    const char* machine;
-    std::string counts;   // after the header
-    std::string message;  // what stderr must hold, after the folder
-};
-
 // As for a bad row, the catalogue built before stays as it was.
 TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableCountNamingItAndWritesNothing) {
     const std::string cpcCounts = "00\t1\t\n10 e\t4/3\t\n80\t1\t\nED 4C\t2\t\nCB 30\t2\t\n";
     const std::string z80 = "/z80.tsv:";
-    const BadCounts cases[] = {
-        {"cycles not N/M", "cpc", "00\t1/\t\n", "/counts.tsv:2: cycles '1/' are not N or N/M"},
-        {"cycles 0", "cpc", "00\t0\t\n", "/counts.tsv:2: cycles '0' are not N or N/M"},
+    const std::vector<BadTable> cases = {
+        {"cycles not N/M", "cpc", "00\t1/\t\n", "/table.tsv:2: cycles '1/' are not N or N/M"},
+        {"cycles 0", "cpc", "00\t0\t\n", "/table.tsv:2: cycles '0' are not N or N/M"},
         {"five flags", "cpc", "00\t1\t-0V**\n",
-         "/counts.tsv:2: flags '-0V**' are not six characters of -01*VPI?"},
-        {"two fields", "cpc", "00\t1\n", "/counts.tsv:2: expected 3 tab-separated fields, found 2"},
+         "/table.tsv:2: flags '-0V**' are not six characters of -01*VPI?"},
+        {"two fields", "cpc", "00\t1\n", "/table.tsv:2: expected 3 tab-separated fields, found 2"},
         {"lower-case opcode", "cpc", "ed 4C\t2\t\n",
-         "/counts.tsv:2: opcode token 'ed' is neither two upper-case hex digits nor n, d, e"},
+         "/table.tsv:2: opcode token 'ed' is neither two upper-case hex digits nor n, d, e"},
         {"leading blank", "cpc", "00\t 1\t\n",
-         "/counts.tsv:2: cyc ' 1' begins or ends with a blank"},
+         "/table.tsv:2: cyc ' 1' begins or ends with a blank"},
         {"value over a line break", "cpc", "00\t1\n\t\n",
-         "/counts.tsv:2: a value goes on over a line break to line 3"},
+         "/table.tsv:2: a value goes on over a line break to line 3"},
         {"opcode twice", "cpc", cpcCounts + "80\t2\t\n",
-         "/counts.tsv:7: opcode 80 already given on " + PathOf("counts.tsv") + ":4"},
+         "/table.tsv:7: opcode 80 already given on " + PathOf("table.tsv") + ":4"},
         {"a row the CPC leaves out", "cpc", cpcCounts + "ED 04\t2\t\n",
-         "/counts.tsv:7: opcode ED 04 has no row among the rows that the cpc catalogue keeps"},
+         "/table.tsv:7: opcode ED 04 has no row among the rows that the cpc catalogue keeps"},
         {"a row the Z180 leaves out", "z180", "00\t3\t\n10 e\t9/7\t\n80\t4\t\nCB 30\t2\t\n",
-         "/counts.tsv:5: opcode CB 30 has no row among the rows that the z180 catalogue keeps"},
+         "/table.tsv:5: opcode CB 30 has no row among the rows that the z180 catalogue keeps"},
         {"no row at all", "z80", "ED 30\t8\t\n",
-         "/counts.tsv:2: opcode ED 30 has no row among the rows that the z80 catalogue keeps"},
+         "/table.tsv:2: opcode ED 30 has no row among the rows that the z80 catalogue keeps"},
         {"a CPC row without a count", "cpc", "00\t1\t\n10 e\t4/3\t\nED 4C\t2\t\nCB 30\t2\t\n",
          z80 + "6: row 80 ADD A,B has no line in a counts table, which the cpc catalogue needs"},
         {"a Z180 row without a count", "z180", "00\t3\t\n80\t4\t\n",
          z80 + "5: row 10 e DJNZ e* has no line in a counts table, which the z180 catalogue needs"},
     };
-    ASSERT_EQ(
-        BuildFor("cpc", {{"z80.tsv", kRowsForCounts}, {"counts.tsv", kCountsHeader + cpcCounts}}),
-        0)
-        << Stderr();
-    const std::string before = fixtures::ReadFileBytes(folder_ / "z80s.db");
-    for (const BadCounts& bad : cases) {
-        SCOPED_TRACE(bad.name);
-        EXPECT_NE(BuildFor(bad.machine, {{"z80.tsv", kRowsForCounts},
-                                         {"counts.tsv", kCountsHeader + bad.counts}}),
-                  0);
-        EXPECT_NE(Stderr().find(folder_.string() + bad.message), std::string::npos) << Stderr();
-        EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);
-        EXPECT_EQ(Files(),
-                  (std::set<std::string>{"z80.tsv", "counts.tsv", "z80s.db", "stderr.txt"}));
-    }
+    ExpectEachRefused("cpc", kRowsForCounts, kCountsHeader, cpcCounts, cases);
 }
 
 // The fixture's rows' contention patterns; CB 30's internal cycle after an I/O cycle has no memory
@@ -390,41 +396,30 @@ TEST_F(MakeCatalogueTool, SpectrumEndsEachDescriptionWithItsContentionPattern) {
 // As for a bad count, the catalogue built before stays as it was.
 TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusablePatternNamingItAndWritesNothing) {
     const std::string z80 = "/z80.tsv:";
-    const BadCounts cases[] = {
+    const std::vector<BadTable> cases = {
         {"unknown address", "spectrum", "00\tpc:4,xy:3\n",
-         "/contention.tsv:2: contention 'pc:4,xy:3': 'xy:3' is not a cycle addr:N, "
+         "/table.tsv:2: contention 'pc:4,xy:3': 'xy:3' is not a cycle addr:N, "
          "addr(write):N, addr:1 xK or IO"},
-        {"a repeated memory cycle", "spectrum", "00\thl:2 x2\n", "'hl:2 x2' is not a cycle"},
+        {"a repeated memory cycle", "spectrum", "00\thl:2 x2\n",
+         "/table.tsv:2: contention 'hl:2 x2': 'hl:2 x2' is not a cycle"},
         {"three outcomes", "spectrum", "00\tpc:4 / pc:4 / pc:4\n",
-         "/contention.tsv:2: contention 'pc:4 / pc:4 / pc:4' has more than two outcomes"},
+         "/table.tsv:2: contention 'pc:4 / pc:4 / pc:4' has more than two outcomes"},
         {"opcode twice", "spectrum", kContention + "00\tpc:5\n",
-         "/contention.tsv:7: opcode 00 already given on " + PathOf("contention.tsv") + ":2"},
+         "/table.tsv:7: opcode 00 already given on " + PathOf("table.tsv") + ":2"},
         {"a sum that is not cyc", "spectrum", "80\tpc:3\n",
-         "/contention.tsv:2: contention of 80 takes 3 T-states, its row's cyc is 4"},
+         "/table.tsv:2: contention of 80 takes 3 T-states, its row's cyc is 4"},
         {"one outcome for two", "spectrum-plus3", "10 e\tpc:4,ir:1,pc+1:3\n",
-         "/contention.tsv:2: contention of 10 e takes 8 T-states, its row's cyc is 13/8"},
+         "/table.tsv:2: contention of 10 e takes 8 T-states, its row's cyc is 13/8"},
         {"a row the Spectrum leaves out", "spectrum", kContention + "ED 04\tpc:4,pc+1:4\n",
-         "/contention.tsv:7: opcode ED 04 has no row among the rows that the spectrum catalogue "
+         "/table.tsv:7: opcode ED 04 has no row among the rows that the spectrum catalogue "
          "keeps"},
         {"a Spectrum row without a line", "spectrum", "00\tpc:4\n",
          z80 + "5: row 10 e DJNZ e* has no line in a contention table, which the spectrum "
                "catalogue needs for it"},
         {"a machine that takes none", "msx", kContention,
-         "/contention.tsv:2: the msx catalogue takes no contention table"},
+         "/table.tsv:2: the msx catalogue takes no contention table"},
     };
-    ASSERT_EQ(BuildFor("spectrum", {{"z80.tsv", kRowsForCounts},
-                                    {"contention.tsv", kContentionHeader + kContention}}),
-              0)
-        << Stderr();
-    const std::string before = fixtures::ReadFileBytes(folder_ / "z80s.db");
-    for (const BadCounts& bad : cases) {
-        SCOPED_TRACE(bad.name);
-        EXPECT_NE(BuildFor(bad.machine, {{"z80.tsv", kRowsForCounts},
-                                         {"contention.tsv", kContentionHeader + bad.counts}}),
-                  0);
-        EXPECT_NE(Stderr().find(bad.message), std::string::npos) << Stderr();
-        EXPECT_EQ(fixtures::ReadFileBytes(folder_ / "z80s.db"), before);
-    }
+    ExpectEachRefused("spectrum", kRowsForCounts, kContentionHeader, kContention, cases);
 }
 
 // An eZ80 instruction may take a mode-suffix byte and a 24-bit immediate: six bytes, which the
