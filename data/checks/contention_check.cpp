@@ -57,48 +57,44 @@ bool IsIo(BusCycleKind kind) {
     return kind == BusCycleKind::PortRead || kind == BusCycleKind::PortWrite;
 }
 
+// The register pair that a base names: PC, SP, HL, DE or BC; 0 for the others.
+std::uint16_t PairValue(AddressBase base, const Registers& r) {
+    static constexpr std::pair<AddressBase, std::uint16_t Registers::*> kPairs[] = {
+        {AddressBase::Pc, &Registers::pc},
+        {AddressBase::Sp, &Registers::sp},
+        {AddressBase::Hl, &Registers::hl},
+        {AddressBase::De, &Registers::de},
+        {AddressBase::Bc, &Registers::bc}};
+    for (const auto& [named, pair] : kPairs) {
+        if (named == base) {
+            return r.*pair;
+        }
+    }
+    return 0;
+}
+
 // The address a pattern's base and offset name before the instruction runs; nothing when the
 // instruction has no such operand (nn, d).
 std::optional<std::uint16_t> AddressOf(AddressBase base, int offset, const Placed& placed,
                                        const Instruction& instruction) {
     const Registers& r = placed.state.registers;
-    const auto has = [&](const std::string& token, long count) {
-        return std::count(instruction.tokens.begin(), instruction.tokens.end(), token) == count;
+    const auto tokens = [&](const char* token) {
+        return std::count(instruction.tokens.begin(), instruction.tokens.end(), token);
     };
-    const int d = static_cast<std::int8_t>(placed.Operand(instruction, "d"));
-    int value = 0;
-    switch (base) {
-        case AddressBase::Pc:
-            value = r.pc;
-            break;
-        case AddressBase::Sp:
-            value = r.sp;
-            break;
-        case AddressBase::Hl:
-            value = r.hl;
-            break;
-        case AddressBase::De:
-            value = r.de;
-            break;
-        case AddressBase::Bc:
-            value = r.bc;
-            break;
-        case AddressBase::Ir:
-            value = r.i << 8 | r.r;
-            break;
-        case AddressBase::Nn:
-            if (!has("n", 2)) {
-                return std::nullopt;
-            }
-            value = placed.Operand(instruction, "n");
-            break;
-        case AddressBase::IxPlusD:
-        case AddressBase::IyPlusD:
-            if (!has("d", 1)) {
-                return std::nullopt;
-            }
-            value = (base == AddressBase::IxPlusD ? r.ix : r.iy) + d;
-            break;
+    int value = PairValue(base, r);
+    if (base == AddressBase::Ir) {
+        value = r.i << 8 | r.r;
+    } else if (base == AddressBase::Nn) {
+        if (tokens("n") != 2) {
+            return std::nullopt;
+        }
+        value = placed.Operand(instruction, "n");
+    } else if (base == AddressBase::IxPlusD || base == AddressBase::IyPlusD) {
+        if (tokens("d") != 1) {
+            return std::nullopt;
+        }
+        const int d = static_cast<std::int8_t>(placed.Operand(instruction, "d"));
+        value = (base == AddressBase::IxPlusD ? r.ix : r.iy) + d;
     }
     return static_cast<std::uint16_t>(value + offset);
 }
@@ -240,6 +236,28 @@ std::string MissingOperand(const PatternCycle& cycle, const Instruction& instruc
     return cycle.base == AddressBase::Nn ? "nn" : "d";
 }
 
+// The items of one outcome against the notation's rules and the opcode's operands; false when
+// an address cannot be evaluated.
+bool CheckItems(const std::vector<const PatternCycle*>& items, const std::string& outcomeName,
+                const Instruction& instruction, SpectrumContention contention,
+                const std::string& column, RowFailures& failures) {
+    bool runnable = true;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string where = "item " + std::to_string(items[k]->item) + " \"" +
+                                  items[k]->text + "\" of " + outcomeName + ": ";
+        const std::string folding =
+            contention == SpectrumContention::kGateArray ? FoldingProblem(items, k) : "";
+        if (!folding.empty()) {
+            failures.Add(column, where + folding);
+        }
+        if (const std::string operand = MissingOperand(*items[k], instruction); !operand.empty()) {
+            failures.Add(column, where + "the opcode has no " + operand);
+            runnable = false;
+        }
+    }
+    return runnable;
+}
+
 // What can be checked without running the row: one outcome for each count of cyc, each making
 // that count; the notation's rules; an operand for each address. False when the runs cannot
 // be compared with the pattern.
@@ -263,21 +281,9 @@ bool CheckWritten(const ContentionPattern& pattern, const Instruction& instructi
                                      instruction.row->cyc + " gives it " +
                                      std::to_string(counts[i]));
         }
-        const std::vector<const PatternCycle*> items = ItemsOf(outcome);
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            const PatternCycle* item = items[k];
-            const std::string where = "item " + std::to_string(item->item) + " \"" + item->text +
-                                      "\" of " + OutcomeName(i, outcomes) + ": ";
-            const std::string folding =
-                contention == SpectrumContention::kGateArray ? FoldingProblem(items, k) : "";
-            if (!folding.empty()) {
-                failures.Add(column, where + folding);
-            }
-            if (const std::string operand = MissingOperand(*item, instruction); !operand.empty()) {
-                failures.Add(column, where + "the opcode has no " + operand);
-                runnable = false;
-            }
-        }
+        runnable = CheckItems(ItemsOf(outcome), OutcomeName(i, outcomes), instruction, contention,
+                              column, failures) &&
+                   runnable;
     }
     return runnable;
 }

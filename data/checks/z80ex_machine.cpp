@@ -172,7 +172,7 @@ void Z80exMachine::WritePort(std::uint16_t port, std::uint8_t value) {
 // z80ex counts the wait states into the step's T-states and delays everything after them. It
 // reads an instruction's bytes after the opcode by advancing PC past them, untimed, and every
 // other memory operand at a T-state it waits for; a read whose address is just behind PC is the
-// former (the checks keep data addresses away from the instruction).
+// former (a check that relies on it keeps data addresses away from the instruction).
 void Z80exMachine::AddWaitStates(BusCycleKind kind, std::uint16_t address, std::uint8_t value) {
     if (!waitStates_) {
         return;
