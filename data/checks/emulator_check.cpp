@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cpc_gate_array.h"
+#include "row_states.h"
 #include "text.h"
 #include "z80ex_machine.h"
 
@@ -25,119 +26,12 @@ const std::set<std::string> kArithmetic = {"ADD", "ADC", "SUB", "SBC", "CP"};
 // The operations that name only their source operand and leave the result in A.
 const std::set<std::string> kOnAccumulator = {"AND", "XOR", "OR", "SUB", "CP"};
 
-std::uint64_t TextSeed(const std::string& text) {
-    std::uint64_t seed = 0;
-    for (const char c : text) {
-        seed = Mix(seed ^ static_cast<unsigned char>(c));
-    }
-    return seed;
-}
-
 bool Parity(int value) {
     return __builtin_parity(static_cast<unsigned>(value) & 0xFF) == 0;
 }
 
 int FlagOf(std::uint16_t af, std::size_t flag) {
     return (af >> kFlagBits[flag]) & 1;
-}
-
-// A row taken apart: the operation word, its operands, the one or two cycle counts.
-struct Instruction {
-    const Row* row = nullptr;
-    std::string operation;
-    std::vector<std::string> operands;
-    std::vector<std::string> tokens;
-    int cycles = 0;        // the only count, or the taken / repeating one
-    int otherCycles = -1;  // the count when it falls through; -1 for a single count
-
-    bool TwoOutcomes() const { return otherCycles >= 0; }
-};
-
-Instruction Parse(const Row& row) {
-    Instruction instruction;
-    instruction.row = &row;
-    Mnemonic mnemonic = SplitMnemonic(row.Bare());
-    instruction.operation = std::move(mnemonic.operation);
-    instruction.operands = std::move(mnemonic.operands);
-    instruction.tokens = row.OpcodeTokens();
-    const std::vector<int> counts = row.CycleCounts();
-    instruction.cycles = counts[0];
-    if (counts.size() > 1) {
-        instruction.otherCycles = counts[1];
-    }
-    return instruction;
-}
-
-// A machine state with the instruction in memory at PC, its placeholders filled.
-struct Placed {
-    MachineState state;
-    std::vector<std::uint8_t> code;
-
-    std::uint16_t Start() const { return state.registers.pc; }
-    // The operand bytes that the placeholder `name` stands for, in order.
-    int Operand(const Instruction& instruction, const std::string& name) const {
-        int value = 0;
-        int shift = 0;
-        for (std::size_t i = 0; i < code.size(); ++i) {
-            if (instruction.tokens[i] == name) {
-                value |= code[i] << shift;
-                shift += 8;
-            }
-        }
-        return value;
-    }
-};
-
-std::uint16_t Word(std::uint64_t seed, std::uint64_t key) {
-    return static_cast<std::uint16_t>(SeededByte(seed, key) << 8 | SeededByte(seed, key + 1));
-}
-
-// State `number` of a row: every register random, with the edge values more often than chance;
-// every fourth state forces B = 1, every fourth BC = 1 and every fourth the byte at (HL) equal
-// to A, so that DJNZ falls through and each repeating instruction ends (CPIR and CPDR on a
-// match as well as on BC = 0).
-Placed Place(const Instruction& instruction, std::uint64_t seed) {
-    Placed placed;
-    MachineState& state = placed.state;
-    state.seed = seed;
-    Registers& r = state.registers;
-    r.af = Word(seed, 0), r.bc = Word(seed, 2), r.de = Word(seed, 4), r.hl = Word(seed, 6);
-    r.af2 = Word(seed, 8), r.bc2 = Word(seed, 10), r.de2 = Word(seed, 12), r.hl2 = Word(seed, 14);
-    r.ix = Word(seed, 16), r.iy = Word(seed, 18);
-    r.i = SeededByte(seed, 20), r.r = SeededByte(seed, 21);
-    r.im = SeededByte(seed, 22) % 3;
-    r.iff1 = SeededByte(seed, 23) & 1, r.iff2 = SeededByte(seed, 24) & 1;
-    r.pc = static_cast<std::uint16_t>(Mix(seed ^ 25));
-    // The stack stays clear of the instruction, so that a pop never reads its bytes.
-    r.sp = static_cast<std::uint16_t>(Mix(seed ^ 26));
-    if (static_cast<std::uint16_t>(r.sp - r.pc + 16) < 32) {
-        r.sp ^= 0x8000;
-    }
-    switch (seed % 4) {
-        case 1:
-            r.bc = static_cast<std::uint16_t>(0x0100 | (r.bc & 0xFF));
-            break;
-        case 2:
-            r.bc = 1;
-            break;
-        case 3:
-            state.memory.emplace_back(r.hl, r.af >> 8);
-            break;
-    }
-    for (std::size_t i = 0; i < instruction.tokens.size(); ++i) {
-        const std::string& token = instruction.tokens[i];
-        std::uint8_t byte = token.size() == 2
-                                ? static_cast<std::uint8_t>(std::stoi(token, nullptr, 16))
-                                : SeededByte(seed, 100 + i);
-        // A relative jump by 0 lands where falling through does, and would hide which way a
-        // run went.
-        if (token == "e" && byte == 0) {
-            byte = 1;
-        }
-        placed.code.push_back(byte);
-        state.memory.emplace_back(static_cast<std::uint16_t>(r.pc + i), byte);
-    }
-    return placed;
 }
 
 // Registers and memory as one moment of a run shows them.
@@ -323,14 +217,14 @@ std::string Shape(const Instruction& instruction) {
 class RowChecker {
 public:
     RowChecker(Z80exMachine& machine, const Row& row, const CpuModel& model)
-        : machine_(machine), instruction_(Parse(row)), model_(model) {
+        : machine_(machine), instruction_(InstructionOf(row)), model_(model) {
         report_.row = &row;
         report_.shape = Shape(instruction_);
     }
 
     RowReport Check(std::uint64_t seed, int states) {
         for (int number = 0; number < states; ++number) {
-            const Placed placed = Place(instruction_, Mix(seed + number) * 4 + number % 4);
+            const Placed placed = PlaceInstruction(instruction_, StateSeed(seed, number));
             RunOnce(placed);
         }
         Conclude();
@@ -350,11 +244,7 @@ private:
 
     void RunOnce(const Placed& placed) {
         const Run run = machine_.Execute(placed.state);
-        const Registers& before = placed.state.registers;
-        const std::uint16_t fallThrough =
-            static_cast<std::uint16_t>(placed.Start() + instruction_.tokens.size());
-        const bool taken = instruction_.TwoOutcomes() &&
-                           (run.after.pc != fallThrough || run.after.sp != before.sp);
+        const bool taken = JumpedOrRepeated(instruction_, placed, run);
         CheckCycles(placed, run, taken);
         if (!taken && !run.halted) {
             offsets_.insert(static_cast<std::uint16_t>(run.after.pc - placed.Start()));

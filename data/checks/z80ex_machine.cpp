@@ -147,34 +147,40 @@ std::uint8_t Z80exMachine::MemoryAfter(std::uint16_t address) const {
 std::uint8_t Z80exMachine::ReadMemory(std::uint16_t address, bool m1) {
     run_.m1Fetches += m1;
     const std::uint8_t value = MemoryAfter(address);
-    AddWaitStates(m1 ? BusCycleKind::OpcodeFetch : BusCycleKind::MemoryRead, value);
+    AddWaitStates(m1 ? BusCycleKind::OpcodeFetch : BusCycleKind::MemoryRead, address, value);
     return value;
 }
 
 void Z80exMachine::WriteMemory(std::uint16_t address, std::uint8_t value) {
     run_.writes.emplace_back(address, value);
-    AddWaitStates(BusCycleKind::MemoryWrite, value);
+    AddWaitStates(BusCycleKind::MemoryWrite, address, value);
 }
 
 std::uint8_t Z80exMachine::ReadPort(std::uint16_t port) {
     const std::uint8_t value =
         SeededByte(state_->seed, kPortKeys + port + (run_.portReads.size() << 16));
     run_.portReads.emplace_back(port, value);
-    AddWaitStates(BusCycleKind::PortRead, value);
+    AddWaitStates(BusCycleKind::PortRead, port, value);
     return value;
 }
 
 void Z80exMachine::WritePort(std::uint16_t port, std::uint8_t value) {
     run_.portWrites.emplace_back(port, value);
-    AddWaitStates(BusCycleKind::PortWrite, value);
+    AddWaitStates(BusCycleKind::PortWrite, port, value);
 }
 
-// z80ex counts the wait states into the step's T-states and delays everything after them.
-void Z80exMachine::AddWaitStates(BusCycleKind kind, std::uint8_t value) {
+// z80ex counts the wait states into the step's T-states and delays everything after them. It
+// reads an instruction's bytes after the opcode by advancing PC past them, untimed, and every
+// other memory operand at a T-state it waits for; a read whose address is just behind PC is the
+// former (a check that relies on it keeps data addresses away from the instruction).
+void Z80exMachine::AddWaitStates(BusCycleKind kind, std::uint16_t address, std::uint8_t value) {
     if (!waitStates_) {
         return;
     }
-    const int waits = waitStates_->WaitStates({kind, run_.tStates + z80ex_op_tstate(cpu_), value});
+    const bool operandRead = kind == BusCycleKind::MemoryRead &&
+                             z80ex_get_reg(cpu_, regPC) == static_cast<std::uint16_t>(address + 1);
+    const int waits = waitStates_->WaitStates(
+        {kind, run_.tStates + z80ex_op_tstate(cpu_), value, address, operandRead});
     if (waits > 0) {
         z80ex_w_states(cpu_, static_cast<unsigned>(waits));
         run_.waitStates += waits;

@@ -41,7 +41,12 @@ struct BusCycle {
     // The T-state of the instruction at which z80ex made the call, counting its prefixes' steps
     // and the wait states added so far.
     int tState;
-    std::uint8_t value;  // the byte read or written
+    std::uint8_t value;         // the byte read or written
+    std::uint16_t address = 0;  // the memory address or the port
+    // A read of one of the instruction's own bytes after its opcode fetches (n, nn, d, e, the
+    // last byte of DD CB d op), which z80ex makes without counting T-states: tState is where its
+    // count stood, at or before the start of the bus cycle.
+    bool operandRead = false;
 };
 
 // A machine's circuitry that holds the Z80's /WAIT line: the wait states it adds to each bus
@@ -92,7 +97,7 @@ public:
     void WritePort(std::uint16_t port, std::uint8_t value);
 
 private:
-    void AddWaitStates(BusCycleKind kind, std::uint8_t value);
+    void AddWaitStates(BusCycleKind kind, std::uint16_t address, std::uint8_t value);
 
     _z80_cpu_context* cpu_;
     WaitStateSource* waitStates_ = nullptr;
