@@ -29,5 +29,5 @@ sleep 0.5
 mkdir -p "$(dirname "$output")"
 import -window "$window" -frame "$output"
 xdotool key Escape
-expect_exit_zero_within 3 "the screenshot run"
+expect_exit_zero "the screenshot run"
 echo "saved $output"

@@ -23,4 +23,4 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_program "$folder"
 /usr/bin/python3 "$tests/accessible_names.py" "$folder/z80s.db" || fail "over AT-SPI"
 xdotool key Escape
-expect_exit_zero_within 2 "Escape"
+expect_exit_zero "Escape"

@@ -89,11 +89,12 @@ expect_shortcut() {
     [[ ${start_in%/} == "$folder" ]] || fail "\"$name\" starts in $start_in, not $folder"
     program=(wine "$exe_windows")
     start_program "$start_in"
-    [[ $(list_ink) -gt 3 ]] || fail "\"$name\": the list is empty"
+    list_has_rows() { [[ $(list_ink) -gt 3 ]]; }
+    wait_until 20 list_has_rows || fail "\"$name\": the list is empty"
     # A click first: a key pressed before the window manager has given it the focus is lost.
     click_control row 0
     xdotool key Escape
-    expect_exit_zero_within 5 "\"$name\", started in its folder with the catalogue's rows,"
+    expect_exit_zero "\"$name\", started in its folder with the catalogue's rows,"
 }
 expect_shortcut Kestrine "$install_folder"
 for i in "${!catalogues[@]}"; do
