@@ -66,6 +66,16 @@ start_program() {
     sleep 0.3
 }
 
+# Sends keys to the program's window once it has the input focus. A key pressed before the
+# window manager and the program have moved the focus to the window (after its start, or the
+# click just before) goes to whatever had it, and is lost: under wine on a loaded machine that
+# takes seconds. If the focus never comes, the test gives it.
+press_key() {
+    has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
+    wait_until 10 has_focus || xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key "$@"
+}
+
 # Waits for the program to end; fails unless it ended with code 0. The program ends within
 # milliseconds of the request (bench/ measures it), so the bound only tells an end from a hang,
 # and is generous: on two processors that a test run fills (or make stress's busy loops), a
@@ -78,7 +88,13 @@ expect_exit_zero() {
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.05
     done
-    kill -0 "$program_pid" 2>/dev/null && fail "$what: still running after ${seconds}s"
+    if kill -0 "$program_pid" 2>/dev/null; then
+        # A window still shown: the request was lost; none: the end itself hangs.
+        if xdotool search --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" >/dev/null 2>&1; then
+            fail "$what: still running after ${seconds}s, its window still shown"
+        fi
+        fail "$what: still running after ${seconds}s, its window gone"
+    fi
     local code=0
     wait "$program_pid" || code=$?
     program_pid=
@@ -152,7 +168,7 @@ expect_missing_catalogue_box() {
         head -1) || fail "no window after the error box"
     [[ $(list_ink) -eq 0 ]] || fail "the list is not empty after a missing catalogue"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool key Escape
+    press_key Escape
     expect_exit_zero "Escape after the error box"
     [[ -z $(ls -A "$empty") ]] || fail "a missing catalogue was created"
     echo "ok: a missing catalogue shows the box titled \"Error\", then an empty list, and creates nothing"

@@ -15,7 +15,7 @@ checksum=$(sha256sum <"$folder/z80s.db")
 # Starts, shows the list, narrows it while typing, and ends on Escape.
 start_program "$folder"
 expect_typing_narrows_the_list
-xdotool key Escape
+press_key Escape
 expect_exit_zero "Escape"
 
 start_program "$folder"
@@ -23,7 +23,7 @@ wmctrl -i -c "$window"
 expect_exit_zero "the close request"
 
 start_program "$folder"
-xdotool key alt+F4
+press_key alt+F4
 expect_exit_zero "Alt+F4"
 
 expect_catalogue_untouched "$folder" "$checksum"

@@ -38,11 +38,11 @@ click_control reset
 every_row_back() { [[ $(list_ink) -eq $full_list_ink ]]; }
 wait_until 10 every_row_back || fail "x did not bring every row back ($(list_ink), not $full_list_ink)"
 echo "ok: x brings every row back"
-xdotool key Escape
+press_key Escape
 expect_exit_zero "Escape"
 
 start_program "$folder"
-xdotool key alt+F4
+press_key alt+F4
 expect_exit_zero "Alt+F4"
 
 expect_catalogue_untouched "$folder" "$checksum"

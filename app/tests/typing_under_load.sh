@@ -39,7 +39,7 @@ settled() {
     [[ $(pixels_differing "$work/fresh.png" "$work/before.png") == 0 ]]
 }
 wait_until 20 settled || fail "the window did not settle after typing at leisure"
-xdotool key Escape
+press_key Escape
 expect_exit_zero "Escape after the fresh start"
 
 # Then the burst. Its final mnemonic text appears nowhere earlier in the burst, so the picture
@@ -74,5 +74,5 @@ for _ in $(seq 60); do
 done
 [[ $different == 0 ]] || fail "after the burst the list or the filters differ from a fresh start ($different pixels)"
 echo "ok: $keystrokes keystrokes, cuts, pastes and $rounds resets left what a fresh start shows"
-xdotool key Escape
+press_key Escape
 expect_exit_zero "Escape after $keystrokes keystrokes and $rounds resets"

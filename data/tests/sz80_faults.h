@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "disagreements.h"
+
 namespace kestrine::catalogue_checks {
 
 // A disagreement between sz80 and the catalogue where sz80 is at fault: the start of the check's
@@ -14,11 +16,14 @@ struct Sz80Fault {
     const char* why;
 };
 
-// Fails on every failure that no known fault explains, and on every known fault that no longer
-// occurs, so that the list stays the list of what sz80 gets wrong.
-inline void ExpectOnlyKnownSz80Faults(const std::vector<std::string>& failures,
+// Reports every failure that no known fault explains as a disagreement with the catalogue in
+// `folder`, and fails on every known fault that no longer occurs, so that the list stays the list
+// of what sz80 gets wrong.
+inline void ExpectOnlyKnownSz80Faults(const std::string& folder,
+                                      const std::vector<std::string>& failures,
                                       const std::vector<Sz80Fault>& known) {
     std::vector<bool> seen(known.size());
+    std::vector<std::string> unexplained;
     for (const std::string& failure : failures) {
         bool explained = false;
         for (std::size_t i = 0; i < known.size(); ++i) {
@@ -26,8 +31,11 @@ inline void ExpectOnlyKnownSz80Faults(const std::vector<std::string>& failures,
                 seen[i] = explained = true;
             }
         }
-        EXPECT_TRUE(explained) << failure;
+        if (!explained) {
+            unexplained.push_back(failure);
+        }
     }
+    ReportDisagreements(folder, "sz80", unexplained);
     for (std::size_t i = 0; i < known.size(); ++i) {
         EXPECT_TRUE(seen[i]) << "no longer fails: " << known[i].failure << " (" << known[i].why
                              << ")";

@@ -66,6 +66,7 @@ const std::vector<Sz80Fault> kZ180Faults = {
 TEST(Sz80OnZ180Catalogue, Hd64180RowsRunAsTheirCellsSay) {
     const fixtures::ScopedWorkingFolder folder;
     ExpectOnlyKnownSz80Faults(
+        ".",
         CheckRowsOnSz80(ReadRows(ShippedCatalogueIn(".").database), "+", "Z180", Z80Calibration(),
                         kSz80Seed, kSz80StatesPerRow, folder.path()),
         kZ180Faults);

@@ -140,7 +140,7 @@ expect_launcher_shows() {
         [[ $listed == "$ed30 "* ]] || fail "$what: ED 30 lists '$listed', not '$ed30 ...'"
     fi
     echo "ok: $what starts Kestrine in its folder: '$first', ED 30 ${ed30}"
-    xdotool key Escape
+    press_key Escape
     expect_exit_zero "$what on Escape"
     unset program
 }

@@ -93,7 +93,7 @@ expect_shortcut() {
     wait_until 20 list_has_rows || fail "\"$name\": the list is empty"
     # A click first: a key pressed before the window manager has given it the focus is lost.
     click_control row 0
-    xdotool key Escape
+    press_key Escape
     expect_exit_zero "\"$name\", started in its folder with the catalogue's rows,"
 }
 expect_shortcut Kestrine "$install_folder"
