@@ -29,7 +29,7 @@ if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
 else()
     set(user_cache $ENV{HOME}/.cache)
 endif()
-execute_process(COMMAND dpkg-query -W -f=${Version} libsqlite3-dev
+execute_process(COMMAND dpkg-query -W [=[-f=${Version}]=] libsqlite3-dev
                 OUTPUT_VARIABLE system_sqlite_version ERROR_QUIET)
 string(REPLACE ":" "_" system_sqlite_version "${system_sqlite_version}")
 set(KESTRINE_SQLITE_AMALGAMATION ${user_cache}/kestrine/sqlite-${system_sqlite_version}
