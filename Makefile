@@ -4,10 +4,10 @@
 # The Linux tree: preset "default", whose folder build/ the Windows tree reads z80s.db from.
 BUILD    := build
 # The same tree again, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with the fuzz targets; make test runs its tests after the normal ones, all but those labelled
-# data, format and package, which do not depend on the code's memory safety.
+# with the fuzz targets; make test runs its tests too, all but those labelled data, format and
+# package, which do not depend on the code's memory safety.
 SANITIZED := asan
-# The Windows program, cross-built by mingw-w64; make test runs its tests under wine last.
+# The Windows program, cross-built by mingw-w64; make test runs its tests under wine.
 WINDOWS  := windows
 FUZZ_SECONDS ?= 60
 # The window title that the scripts look for, as the configured tree names it (read when a
@@ -18,15 +18,26 @@ PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev l
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
             imagemagick x11-utils xclip dpkg-dev file desktop-file-utils appstream lintian time \
             python3 dbus-daemon at-spi2-core python3-pyatspi \
-            libz80ex-dev binutils-z80 sdcc-ucsim
+            libz80ex-dev binutils-z80 sdcc-ucsim ccache
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
 # The installer is made by wixl (msitools); its test reads the shortcuts with lnkinfo.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
             debian-archive-keyring xz-utils wixl liblnk-utils
 
+# Every compiler call goes through ccache, whose cache lives in the user's cache folder, outside
+# the clone, and is keyed by the preprocessed source and the whole command line: a fresh clone, or
+# a tree removed and built again, compiles only what differs from an earlier build on the machine,
+# and a new machine compiles everything, as before. Paths inside the clone are hashed relative to
+# it and the compiler's working folder not at all, so that a clone in another folder finds the
+# same objects (their debug information then names the folder of the clone that compiled them).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+configure_preset = cmake --preset $(1) -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+                   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+
 .PHONY: all deps configure build check test sanitized sanitized-build fuzz run screenshot bench \
         package format clean windows windows-deps windows-build windows-test bench-windows \
-        screenshot-windows
+        screenshot-windows stress test-linux test-windows test-sanitized windows-tree
 
 all: build
 
@@ -37,42 +48,69 @@ windows-deps:
 	@scripts/install-deps.sh $(WINDOWS_PACKAGES)
 
 configure: deps
-	@cmake --preset default >/dev/null
+	@$(call configure_preset,default)
 
 build: configure
 	@cmake --build --preset default
 
-# The everyday loop: the Linux tree's tests.
+# The everyday loop: the Linux tree's tests, but for those labelled slow (the data cases on sz80,
+# a minute of two processors), which make test runs.
 check: build
+	@ctest --preset default --label-exclude '^slow$$'
+
+# Everything: every test of the Linux tree, the sanitized tree's, and the Windows tree's under
+# wine. Once the Linux tree is built, its tests run while the Windows tree is built and tested;
+# the sanitized tree is built after the Windows one, not beside it, as two builds at once beside
+# the tests would only take turns on two processors. Each part's output comes when it ends.
+test: build windows-deps
+	@$(MAKE) --no-print-directory -j3 --output-sync=recurse test-linux test-windows test-sanitized
+
+# The three parts of make test, for a Linux tree already built.
+test-linux:
 	@ctest --preset default
 
-# Everything: the Linux tree, the sanitized one and the Windows one under wine.
-test: check
-	@$(MAKE) --no-print-directory sanitized
-	@$(MAKE) --no-print-directory windows-test
+test-windows: windows-tree
+	@ctest --preset $(WINDOWS)
+
+test-sanitized: | windows-tree
+	@$(call configure_preset,$(SANITIZED))
+	@cmake --build --preset $(SANITIZED)
+	@ctest --preset $(SANITIZED)
 
 sanitized: sanitized-build
 	@ctest --preset $(SANITIZED)
 
 sanitized-build: deps
-	@cmake --preset $(SANITIZED) >/dev/null
+	@$(call configure_preset,$(SANITIZED))
 	@cmake --build --preset $(SANITIZED)
 
 # build-windows/kestrine-0.9-windows-x64.zip: kestrine.exe, z80s.db, README.txt and the licence;
 # and build-windows/kestrine-0.9-windows-x64.msi, the installer. The catalogues are the Linux
 # tree's, so that tree is configured and its z80s.db built first.
 windows: windows-build
-	@cmake --build --preset $(WINDOWS) --target windows_zip windows_msi
 
 windows-build: configure windows-deps
+	@$(MAKE) --no-print-directory windows-tree
+
+# The Windows tree, with its zip and installer, for a Linux tree already configured.
+windows-tree:
 	@cmake --build --preset default --target z80s_db
-	@cmake --preset $(WINDOWS) >/dev/null
+	@$(call configure_preset,$(WINDOWS))
 	@cmake --build --preset $(WINDOWS)
+	@cmake --build --preset $(WINDOWS) --target windows_zip windows_msi
 
 # The catalogue and core tests, the Win32 front end's and the installer's, under wine in a
 # private Xvfb.
 windows-test: windows
 	@ctest --preset $(WINDOWS)
+
+# The tests that drive windows, again and again while two busy loops hold both processors: the
+# Linux tree's STRESS_X_RUNS times in a row, all the Windows tree's tests under wine (each run a
+# wine session of its own) STRESS_WINE_RUNS times. Not part of make test: minutes of full load.
+STRESS_X_RUNS ?= 10
+STRESS_WINE_RUNS ?= 5
+stress: build windows
+	@scripts/stress.sh $(STRESS_X_RUNS) $(STRESS_WINE_RUNS)
 
 # Each fuzz target for FUZZ_SECONDS on its committed corpus and what earlier runs found (kept in
 # build-asan/fuzz/runs/); the refresh target also starts from the shipped catalogue.
@@ -106,6 +144,6 @@ format:
 	@scripts/install-deps.sh cmake clang-format
 	@cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P cmake/CheckFormat.cmake
 
-# build-sqlite/ stays: it holds the SQLite amalgamation for Windows, made from a download.
+# The SQLite amalgamation for Windows stays in the user's cache folder (cmake/WindowsBuild.cmake).
 clean:
 	rm -rf $(BUILD) build-$(SANITIZED) build-$(WINDOWS)

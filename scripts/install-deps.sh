@@ -3,10 +3,14 @@
 # Quiet when nothing is missing; says clearly what to do when it cannot install.
 set -euo pipefail
 
+# One question to dpkg for them all: a package it does not know is missing too.
 missing=()
+declare -A installed=()
+while read -r package status; do
+    [[ $status == "install ok installed" ]] && installed[$package]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true)
 for package in "$@"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || missing+=("$package")
+    [[ -n ${installed[$package]:-} ]] || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

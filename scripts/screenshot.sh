@@ -28,6 +28,6 @@ click_control row 0
 sleep 0.5
 mkdir -p "$(dirname "$output")"
 import -window "$window" -frame "$output"
-xdotool key Escape
-expect_exit_zero_within 3 "the screenshot run"
+press_key Escape
+expect_exit_zero "the screenshot run"
 echo "saved $output"

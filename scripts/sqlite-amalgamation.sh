@@ -8,12 +8,17 @@
 # OUTPUT_FOLDER/apt (removed again at the end), so the machine's own apt configuration, lists
 # and cache stay as they are.
 # The result is kept in OUTPUT_FOLDER; once it is there the script ends at once, offline. Remove
-# the folder to make it again (for example after a Debian update of sqlite3).
+# the folder to make it again. The Windows build keeps it in the user's cache folder, one for
+# each Debian version of libsqlite3-dev (cmake/WindowsBuild.cmake).
 set -euo pipefail
 
 out=${1:?usage: sqlite-amalgamation.sh OUTPUT_FOLDER}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# The folder may be shared by several clones (the user's cache): one maker at a time, and the
+# others find its result.
+exec 9>"$out/.lock"
+flock 9
 if [[ -s $out/sqlite3.c && -s $out/sqlite3.h && -s $out/VERSION ]]; then
     exit 0
 fi

@@ -52,7 +52,9 @@ start)
     mkdir -p "$session/prefix"
 
     # The daemons must not hold ctest's output pipes, or it would wait for them to end.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    # -noreset: see x_display.sh; wine's programs come and go, and each last one to leave would
+    # reset the server under openbox.
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
         3>"$session/display" </dev/null >>"$session/log" 2>&1 &
     echo $! >"$session/xvfb.pid"
     for _ in $(seq 100); do [[ -s $session/display ]] && break; sleep 0.1; done
@@ -63,13 +65,30 @@ start)
     # maps or destroys, a second or so each time.
     openbox </dev/null >>"$session/log" 2>&1 &
     echo $! >"$session/openbox.pid"
-    for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-    wineserver -p </dev/null >>"$session/log" 2>&1
+    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+    wmctrl -m >/dev/null 2>&1 || { cat "$session/log" >&2; echo "openbox did not start" >&2; exit 1; }
+    # The prefix is made by a wineserver of its own, which is waited out before the session's
+    # starts. While wineboot -i makes a prefix it starts the prefix's services (MountMgr,
+    # PlugPlay, ...) under the load of its own set-up, and on two busy cores they can miss the
+    # service manager's start timeout (error 1053); until they have, wine's threads in that
+    # server stall (explorer's clipboard thread for some 17 s), and so did the first test's
+    # program. `wineserver -w` waits until every process of the making has ended; the session's
+    # server then starts the services afresh on the finished prefix, where they take a second.
     if ! wineboot -i </dev/null >>"$session/log" 2>&1; then
         cat "$session/log" >&2
         echo "wineboot could not make the prefix $WINEPREFIX" >&2
         exit 1
     fi
+    timeout 120 wineserver -w </dev/null >>"$session/log" 2>&1 ||
+        { cat "$session/log" >&2; echo "the prefix's making did not end" >&2; exit 1; }
+    wineserver -p </dev/null >>"$session/log" 2>&1
+    wineboot </dev/null >>"$session/log" 2>&1
+    for _ in $(seq 300); do
+        wine sc query PlugPlay 2>/dev/null | grep -q RUNNING && break
+        sleep 0.1
+    done
+    wine sc query PlugPlay 2>/dev/null | grep -q RUNNING ||
+        { cat "$session/log" >&2; echo "wine's PlugPlay service did not start" >&2; exit 1; }
     echo "$(wine --version 2>/dev/null) in $WINEPREFIX, DISPLAY=$DISPLAY"
     ;;
 *)

@@ -14,41 +14,87 @@ fail() {
     exit 1
 }
 
-# A display shared with others may have its window manager already. Openbox now and then dies
-# at once on a fresh display, so it gets three tries. A window mapped while openbox is still
-# starting can stay unmapped for good: wait until it has announced itself and keeps its list of
-# clients.
-for _ in 1 2 3; do
-    wmctrl -l >/dev/null 2>&1 && break
-    openbox >/dev/null 2>&1 &
+# What the X server and the window manager printed, for a failure that may be theirs.
+print_x_logs() {
+    local log
+    for log in "$work/xvfb.log" "$work/openbox.log"; do
+        [[ -s $log ]] && sed "s/^/$(basename "$log" .log): /" "$log" >&2
+    done
+    return 0
+}
+
+# A display shared with others (a wine session's) has its window manager already. A window
+# mapped while openbox is still starting can stay unmapped for good: wait until it has announced
+# itself and keeps its list of clients. On a display that never resets (x_display.sh) openbox
+# starts the first time; if it does not, what it and Xvfb printed says why.
+if ! wmctrl -l >/dev/null 2>&1; then
+    openbox </dev/null >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    for _ in $(seq 50); do
+    # Ten seconds: openbox is up in a tenth of that, also on two cores that a test run fills.
+    for _ in $(seq 100); do
         wmctrl -l >/dev/null 2>&1 || ! kill -0 "$wm_pid" 2>/dev/null && break
         sleep 0.1
     done
-done
-wmctrl -l >/dev/null 2>&1 || fail "no window manager on $DISPLAY"
+    if ! wmctrl -l >/dev/null 2>&1; then
+        print_x_logs
+        fail "no window manager on $DISPLAY"
+    fi
+fi
+
+# Runs the command every tenth of a second until it succeeds, for up to the given seconds; fails
+# when it never does. For what the program shows after an input: it draws when it gets its turn,
+# which on a loaded machine can be seconds after the input.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
 
 # Starts the program in the given folder and waits until its window is mapped and focused.
 start_program() {
     [[ -n ${program+set} ]] || program=("$kestrine")
     (cd "$1" && exec "${program[@]}") 2>"$work/stderr" &
     program_pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" |
+    # A minute: a wine program's first window under full load has been seen to take half of it.
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" |
         head -1) ||
         fail "no window appeared"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 0.3
 }
 
-# Waits up to the given seconds for the program to end; fails unless it ended with code 0.
-expect_exit_zero_within() {
-    local seconds=$1 what=$2
+# Sends keys to the program's window once it has the input focus. A key pressed before the
+# window manager and the program have moved the focus to the window (after its start, or the
+# click just before) goes to whatever had it, and is lost: under wine on a loaded machine that
+# takes seconds. If the focus never comes, the test gives it.
+press_key() {
+    has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
+    wait_until 10 has_focus || xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key "$@"
+}
+
+# Waits for the program to end; fails unless it ended with code 0. The program ends within
+# milliseconds of the request (bench/ measures it), so the bound only tells an end from a hang,
+# and is generous: on two processors that a test run fills (or make stress's busy loops), a
+# process can wait seconds for its turn, and under wine each end passes through wineserver and
+# the window manager.
+exit_bound=30
+expect_exit_zero() {
+    local what=$1 seconds=$exit_bound
     for _ in $(seq $((seconds * 20))); do
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.05
     done
-    kill -0 "$program_pid" 2>/dev/null && fail "$what: still running after ${seconds}s"
+    if kill -0 "$program_pid" 2>/dev/null; then
+        # A window still shown: the request was lost; none: the end itself hangs.
+        if xdotool search --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" >/dev/null 2>&1; then
+            fail "$what: still running after ${seconds}s, its window still shown"
+        fi
+        fail "$what: still running after ${seconds}s, its window gone"
+    fi
     local code=0
     wait "$program_pid" || code=$?
     program_pid=
@@ -112,17 +158,18 @@ expect_missing_catalogue_box() {
     (cd "$empty" && exec "${program[@]}") 2>"$work/stderr" &
     program_pid=$!
     local box
-    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Error$' | head -1) ||
+    box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Error$' | head -1) ||
         fail "no error box for a missing catalogue"
     xdotool windowactivate --sync "$box" 2>/dev/null || true
     xdotool key Return
-    sleep 0.5
-    xdotool search --onlyvisible --name '^Error$' >/dev/null && fail "the error box stayed"
-    window=$(xdotool search --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" | head -1)
+    box_gone() { ! xdotool search --onlyvisible --name '^Error$' >/dev/null; }
+    wait_until 10 box_gone || fail "the error box stayed"
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^${KESTRINE_TITLE//./\\.}\$" |
+        head -1) || fail "no window after the error box"
     [[ $(list_ink) -eq 0 ]] || fail "the list is not empty after a missing catalogue"
     xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool key Escape
-    expect_exit_zero_within 3 "Escape after the error box"
+    press_key Escape
+    expect_exit_zero "Escape after the error box"
     [[ -z $(ls -A "$empty") ]] || fail "a missing catalogue was created"
     echo "ok: a missing catalogue shows the box titled \"Error\", then an empty list, and creates nothing"
 }
@@ -130,15 +177,18 @@ expect_missing_catalogue_box() {
 # The list is filled at start, and typing "ld sp" into the mnemonic filter narrows it; leaves
 # the full list's ink in $full_list_ink.
 expect_typing_narrows_the_list() {
-    full_list_ink=$(list_ink)
-    [[ $full_list_ink -gt 3 ]] || fail "the list looks empty at start ($full_list_ink)"
+    list_filled() {
+        full_list_ink=$(list_ink)
+        [[ $full_list_ink -gt 3 ]]
+    }
+    wait_until 20 list_filled || fail "the list looks empty at start ($full_list_ink)"
     echo "ok: the list is filled at start"
     click_control mnemonic
     xdotool type --delay 30 'ld sp'
-    sleep 0.5
-    local narrowed
-    narrowed=$(list_ink)
-    [[ $narrowed -lt $full_list_ink && $narrowed -gt 0 ]] ||
-        fail "typing did not narrow the list ($full_list_ink -> $narrowed)"
+    narrowed() {
+        narrowed=$(list_ink)
+        [[ $narrowed -lt $full_list_ink && $narrowed -gt 0 ]]
+    }
+    wait_until 20 narrowed || fail "typing did not narrow the list ($full_list_ink -> $narrowed)"
     echo "ok: typing narrows the list ($full_list_ink -> $narrowed)"
 }

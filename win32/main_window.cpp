@@ -398,11 +398,24 @@ WindowEvent MainWindow::WaitForEvent() {
         // Someone asked the thread to quit: treat it as a close request.
         return {WindowEventType::CloseRequest};
     }
+    TrackEscapeKey(message);
     if (!TakeTabKey(message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     return {};
+}
+
+// Escape's own messages; an auto-repeat (the key was already down) is no fresh press.
+void MainWindow::TrackEscapeKey(const MSG& message) {
+    if (message.wParam != VK_ESCAPE) {
+        return;
+    }
+    if (message.message == WM_KEYDOWN && (message.lParam & (1L << 30)) == 0) {
+        escapeKey_.KeyPressed();
+    } else if (message.message == WM_KEYUP) {
+        escapeKey_.KeyReleased();
+    }
 }
 
 void MainWindow::ResumeListDrawing() {
@@ -419,7 +432,8 @@ bool MainWindow::TakeTabKey(MSG& message) {
 }
 
 std::int16_t MainWindow::PollEscapeKey() {
-    return static_cast<std::int16_t>(GetAsyncKeyState(VK_ESCAPE));
+    escapeKey_.KeyFound((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0);
+    return escapeKey_.Poll();
 }
 
 void MainWindow::SetControlText(ControlId control, const std::string& text) {

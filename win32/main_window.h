@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "catalogue_list.h"
+#include "core/escape_key.h"
 #include "core/event_loop.h"
 #include "core/event_queue.h"
 
@@ -66,6 +67,7 @@ private:
     void AlignDetailField(bool leftAligned);
     void MoveFocus(bool forward);
     bool TakeTabKey(MSG& message);
+    void TrackEscapeKey(const MSG& message);
     void ResumeListDrawing();
     bool IsOurControl(HWND window) const;
 
@@ -79,6 +81,9 @@ private:
     std::array<HWND, kControlCount> controls_{};
     std::unique_ptr<CatalogueListView> list_;
     EventQueue events_;
+    // Escape as its key messages and looks at the key show it: a press whose release wine took
+    // in the same batch, before the loop looked, still counts, as on the Linux front end.
+    EscapeKeyState escapeKey_;
 };
 
 }  // namespace kestrine::win32

@@ -22,5 +22,5 @@ cp "$catalogue" "$folder/z80s.db"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_program "$folder"
 /usr/bin/python3 "$tests/accessible_names.py" "$folder/z80s.db" || fail "over AT-SPI"
-xdotool key Escape
-expect_exit_zero_within 2 "Escape"
+press_key Escape
+expect_exit_zero "Escape"

@@ -15,25 +15,26 @@ checksum=$(sha256sum <"$folder/z80s.db")
 # Starts, shows the list, narrows it while typing, and ends on Escape.
 start_program "$folder"
 expect_typing_narrows_the_list
-xdotool key Escape
-expect_exit_zero_within 1 "Escape"
+press_key Escape
+expect_exit_zero "Escape"
 
 start_program "$folder"
 wmctrl -i -c "$window"
-expect_exit_zero_within 2 "the close request"
+expect_exit_zero "the close request"
 
 start_program "$folder"
-xdotool key alt+F4
-expect_exit_zero_within 2 "Alt+F4"
+press_key alt+F4
+expect_exit_zero "Alt+F4"
 
 expect_catalogue_untouched "$folder" "$checksum"
 
 expect_missing_catalogue_box
 
 # No display at all, and one that cannot be reached.
+# The bound, as expect_exit_zero's, tells an end from a hang.
 for display in "" ":999"; do
     code=0
-    DISPLAY=$display timeout 5 "$kestrine" 2>"$work/stderr" || code=$?
+    DISPLAY=$display timeout "$exit_bound" "$kestrine" 2>"$work/stderr" || code=$?
     [[ $code -eq 0 ]] || fail "without a display (DISPLAY='$display'): exit code $code"
     [[ $(wc -l <"$work/stderr") -eq 1 ]] || fail "without a display: expected one line on stderr"
 done

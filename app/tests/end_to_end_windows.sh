@@ -26,26 +26,24 @@ echo "ok: the window \"$KESTRINE_TITLE\" has a client area of 640x480"
 
 # Filled at start; typing narrows; a click spells a row out; x brings every row back.
 expect_typing_narrows_the_list
-# Away from the filter field, whose tooltip would cover the detail field.
+# Away from the filter field, whose tooltip would cover the detail field while it shows.
 xdotool mousemove --window "$window" 600 300
-sleep 0.3
-empty_detail=$(detail_ink)
-[[ $empty_detail -eq 0 ]] || fail "the detail field is not empty before a click"
+detail_empty() { [[ $(detail_ink) -eq 0 ]]; }
+wait_until 10 detail_empty || fail "the detail field is not empty before a click"
 click_control row 0
-sleep 0.5
-[[ $(detail_ink) -gt $empty_detail ]] || fail "a click on a row left the detail field empty"
+detail_filled() { [[ $(detail_ink) -gt 0 ]]; }
+wait_until 10 detail_filled || fail "a click on a row left the detail field empty"
 echo "ok: a click on a row fills the detail field"
 click_control reset
-sleep 0.5
-[[ $(list_ink) -eq $full_list_ink ]] ||
-    fail "x did not bring every row back ($(list_ink), not $full_list_ink)"
+every_row_back() { [[ $(list_ink) -eq $full_list_ink ]]; }
+wait_until 10 every_row_back || fail "x did not bring every row back ($(list_ink), not $full_list_ink)"
 echo "ok: x brings every row back"
-xdotool key Escape
-expect_exit_zero_within 3 "Escape"
+press_key Escape
+expect_exit_zero "Escape"
 
 start_program "$folder"
-xdotool key alt+F4
-expect_exit_zero_within 3 "Alt+F4"
+press_key alt+F4
+expect_exit_zero "Alt+F4"
 
 expect_catalogue_untouched "$folder" "$checksum"
 

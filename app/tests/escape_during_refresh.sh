@@ -32,13 +32,9 @@ numbers='with recursive r(i) as (select 1 union all select i + 1 from r'
 row="select i, 'NOP', '4', '1', '------', '00', 'x', 'NOP' from r"
 
 # Starts the program on a catalogue of the one view, waits until its window shows (blank, as
-# the first refresh holds the thread), holds Escape and expects the end within the limit: the
-# program takes well under a second, but under wine the end of a process whose list holds
-# tens of thousands of rows can take longer on a loaded machine.
-exit_limit=2
-if [[ ${program[0]} == wine ]]; then
-    exit_limit=5
-fi
+# the first refresh holds the thread), holds Escape and expects the end (expect_exit_zero: the
+# program takes well under a second; the bound tells an end from a refresh that goes on, which
+# here lasts for ever or for minutes).
 expect_escape_ends_the_refresh() {
     local what=$1 view=$2
     local folder=$work/$RANDOM
@@ -60,7 +56,7 @@ expect_escape_ends_the_refresh() {
     sleep 2
     kill -0 "$program_pid" 2>/dev/null || fail "$what: the program ended before Escape"
     xdotool keydown Escape
-    expect_exit_zero_within "$exit_limit" "Escape held during $what"
+    expect_exit_zero "Escape held during $what"
     xdotool keyup Escape
     expect_catalogue_untouched "$folder" "$checksum"
 }

@@ -30,10 +30,17 @@ xdotool type --delay 50 'ld a,b'
 click_control 8080
 xdotool type --delay 50 'mov '
 click_control opcode
-sleep 1
+# The picture once the program has drawn the last keystroke: two snapshots a second apart agree.
 snapshot "$work/fresh.png"
-xdotool key Escape
-expect_exit_zero_within 1 "Escape after the fresh start"
+settled() {
+    sleep 1
+    cp "$work/fresh.png" "$work/before.png"
+    snapshot "$work/fresh.png"
+    [[ $(pixels_differing "$work/fresh.png" "$work/before.png") == 0 ]]
+}
+wait_until 20 settled || fail "the window did not settle after typing at leisure"
+press_key Escape
+expect_exit_zero "Escape after the fresh start"
 
 # Then the burst. Its final mnemonic text appears nowhere earlier in the burst, so the picture
 # can match only once the program has worked through everything that was sent.
@@ -67,5 +74,5 @@ for _ in $(seq 60); do
 done
 [[ $different == 0 ]] || fail "after the burst the list or the filters differ from a fresh start ($different pixels)"
 echo "ok: $keystrokes keystrokes, cuts, pastes and $rounds resets left what a fresh start shows"
-xdotool key Escape
-expect_exit_zero_within 1 "Escape after $keystrokes keystrokes and $rounds resets"
+press_key Escape
+expect_exit_zero "Escape after $keystrokes keystrokes and $rounds resets"

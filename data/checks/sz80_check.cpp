@@ -107,10 +107,22 @@ std::vector<std::uint16_t> Watched(const Trial& trial, const Row& row) {
     return {addresses.begin(), addresses.end()};
 }
 
-Trial MakeTrial(const Row& row, std::uint64_t seed, int number) {
-    Trial trial;
-    trial.state.seed = seed;
-    Registers& r = trial.state.registers;
+// The ports a row may read or write: each 8-bit operand, and C before and after a step of one.
+std::vector<std::uint8_t> PortsOf(const Trial& trial) {
+    std::set<std::uint8_t> ports;
+    const int c = trial.state.registers.bc & 0xFF;
+    for (const int port : {c - 1, c, c + 1}) {
+        ports.insert(static_cast<std::uint8_t>(port));
+    }
+    ports.insert(trial.operands.begin(), trial.operands.end());
+    return {ports.begin(), ports.end()};
+}
+
+// The registers of a state: seeded, with BC set so that a repeating instruction ends after one
+// round, and so that the other rows meet BC = 1 and B = 1 in some states, where the block
+// instructions' P/V and DJNZ take their other outcome.
+Registers SeededRegisters(const Row& row, std::uint64_t seed, int number) {
+    Registers r;
     r.af = Word(seed, 0), r.bc = Word(seed, 2), r.de = Word(seed, 4), r.hl = Word(seed, 6);
     r.af2 = Word(seed, 8), r.bc2 = Word(seed, 10), r.de2 = Word(seed, 12), r.hl2 = Word(seed, 14);
     r.ix = Word(seed, 16), r.iy = Word(seed, 18), r.sp = Word(seed, 20), r.pc = Word(seed, 22);
@@ -125,6 +137,29 @@ Trial MakeTrial(const Row& row, std::uint64_t seed, int number) {
     } else if (number % 4 == 1) {
         r.bc = static_cast<std::uint16_t>(0x0100 | (r.bc & 0xFF));
     }
+    return r;
+}
+
+// The same state as sz80 takes it: the instruction, the watched bytes as z80ex reads them, and
+// the ports the row may read.
+Sz80Case Sz80CaseOf(const Trial& trial) {
+    const Registers& r = trial.state.registers;
+    Sz80Case sz80{Sz80RegistersOf(r), r.pc, trial.state.memory, {}, trial.watched, {}};
+    for (const std::uint16_t address : trial.watched) {
+        sz80.memory.emplace_back(address, trial.state.Memory(address));
+    }
+    std::sort(sz80.memory.begin(), sz80.memory.end());
+    // Only the ports that the row may read: setting all 256 cost sz80 more than the step.
+    for (const std::uint8_t port : PortsOf(trial)) {
+        sz80.inputs.emplace_back(port, SeededByte(trial.state.seed, 0x10000 + port));
+    }
+    return sz80;
+}
+
+Trial MakeTrial(const Row& row, std::uint64_t seed, int number) {
+    Trial trial;
+    trial.state.seed = seed;
+    trial.state.registers = SeededRegisters(row, seed, number);
     trial.code = Code(row, seed);
     const std::vector<std::string> tokens = row.OpcodeTokens();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -132,35 +167,79 @@ Trial MakeTrial(const Row& row, std::uint64_t seed, int number) {
             trial.operands.push_back(trial.code[i]);
         }
     }
+    const std::uint16_t pc = trial.state.registers.pc;
     for (std::size_t i = 0; i < trial.code.size(); ++i) {
-        trial.state.memory.emplace_back(static_cast<std::uint16_t>(r.pc + i), trial.code[i]);
+        trial.state.memory.emplace_back(static_cast<std::uint16_t>(pc + i), trial.code[i]);
     }
     trial.watched = Watched(trial, row);
-    trial.sz80.registers = Sz80RegistersOf(r);
-    trial.sz80.pc = r.pc;
-    trial.sz80.memory = trial.state.memory;
-    for (const std::uint16_t address : trial.watched) {
-        trial.sz80.memory.emplace_back(address, trial.state.Memory(address));
-    }
-    std::sort(trial.sz80.memory.begin(), trial.sz80.memory.end());
-    trial.sz80.watchedMemory = trial.watched;
-    for (int port = 0; port < 256; ++port) {
-        trial.sz80.inputs.emplace_back(port, SeededByte(seed, 0x10000 + port));
-    }
+    trial.sz80 = Sz80CaseOf(trial);
     return trial;
 }
 
-std::vector<Trial> MakeTrials(const Row& row, std::uint64_t seed, int states) {
+// States [first, last) of a row; each state is the same whichever range makes it.
+std::vector<Trial> MakeTrials(const Row& row, std::uint64_t seed, int first, int last) {
     std::vector<Trial> trials;
     std::uint64_t rowSeed = seed;
     for (const char c : row.opcode) {
         rowSeed = rowSeed * 1099511628211ULL ^ static_cast<unsigned char>(c);
     }
-    for (int number = 0; number < states; ++number) {
+    for (int number = first; number < last; ++number) {
         trials.push_back(
             MakeTrial(row, rowSeed + static_cast<std::uint64_t>(number) * 7919, number));
     }
     return trials;
+}
+
+// One round of runs: states [first, last) of some of the rows taken, one trial after another.
+struct Pass {
+    std::vector<Trial> trials;
+    std::vector<std::size_t> rowOf;  // the index of each trial's row among the rows taken
+    std::vector<Sz80Step> steps;     // sz80's, one a trial, once run
+};
+
+Pass MakePass(const std::vector<const Row*>& taken, const std::vector<std::size_t>& rows,
+              std::uint64_t seed, int first, int last) {
+    Pass pass;
+    for (const std::size_t index : rows) {
+        for (Trial& trial : MakeTrials(*taken[index], seed, first, last)) {
+            pass.trials.push_back(std::move(trial));
+            pass.rowOf.push_back(index);
+        }
+    }
+    return pass;
+}
+
+// False when sz80 could not be run.
+bool RunPassOnSz80(Pass& pass, const std::string& cpuType, const std::filesystem::path& folder) {
+    if (pass.trials.empty()) {
+        return true;
+    }
+    std::vector<Sz80Case> cases;
+    for (const Trial& trial : pass.trials) {
+        cases.push_back(trial.sz80);
+    }
+    pass.steps = RunOnSz80(cpuType, cases, folder);
+    return pass.steps.size() == cases.size();
+}
+
+std::vector<std::size_t> AllOf(const std::vector<const Row*>& taken) {
+    std::vector<std::size_t> rows(taken.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = i;
+    }
+    return rows;
+}
+
+// The rows whose tallies (RowCalibration, RowJudge) still want runs after a first state.
+template <typename Tally>
+std::vector<std::size_t> StillWanting(const std::vector<Tally>& tallies) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < tallies.size(); ++i) {
+        if (tallies[i].WantsMoreRuns()) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
 }
 
 int Flag(std::uint16_t af, std::size_t flag) {
@@ -203,6 +282,28 @@ std::string RegisterDifference(const Registers& expected, const Sz80Step& step) 
     return "";
 }
 
+// The first watched byte or written port in which sz80's step differs from z80ex's run.
+std::string MemoryOrPortDifference(const Reference& reference, const Sz80Step& step) {
+    for (std::size_t i = 0; i < reference.memory.size(); ++i) {
+        const auto [address, byte] = reference.memory[i];
+        const int shown =
+            i < step.memory.size() && step.memory[i].first == address ? step.memory[i].second : -1;
+        if (shown != byte) {
+            return "the byte at " + Hex(address, 4) + " sz80 " +
+                   (shown < 0 ? "none" : Hex(shown, 2)) + ", z80ex " + Hex(byte, 2);
+        }
+    }
+    for (const auto& [port, byte] : reference.run.portWrites) {
+        const auto written =
+            std::find_if(step.outputs.begin(), step.outputs.end(),
+                         [&](const auto& out) { return out.first == (port & 0xFF); });
+        if (written == step.outputs.end() || written->second != byte) {
+            return "port " + Hex(port & 0xFF, 2) + " written otherwise";
+        }
+    }
+    return "";
+}
+
 Comparison Compare(const Reference& reference, const Sz80Step& step) {
     Comparison comparison;
     const Run& run = reference.run;
@@ -210,23 +311,8 @@ Comparison Compare(const Reference& reference, const Sz80Step& step) {
         comparison.length = "PC sz80 " + Hex(step.pcAfter, 4) + ", z80ex " + Hex(run.after.pc, 4);
     }
     comparison.effect = RegisterDifference(run.after, step);
-    for (std::size_t i = 0; comparison.effect.empty() && i < reference.memory.size(); ++i) {
-        const auto [address, byte] = reference.memory[i];
-        const int shown =
-            i < step.memory.size() && step.memory[i].first == address ? step.memory[i].second : -1;
-        if (shown != byte) {
-            comparison.effect = "the byte at " + Hex(address, 4) + " sz80 " +
-                                (shown < 0 ? "none" : Hex(shown, 2)) + ", z80ex " + Hex(byte, 2);
-        }
-    }
-    for (const auto& [port, byte] : run.portWrites) {
-        const auto written =
-            std::find_if(step.outputs.begin(), step.outputs.end(),
-                         [&](const auto& out) { return out.first == (port & 0xFF); });
-        if (comparison.effect.empty() &&
-            (written == step.outputs.end() || written->second != byte)) {
-            comparison.effect = "port " + Hex(port & 0xFF, 2) + " written otherwise";
-        }
+    if (comparison.effect.empty()) {
+        comparison.effect = MemoryOrPortDifference(reference, step);
     }
     if (step.ticks != run.tStates) {
         comparison.ticks =
@@ -242,6 +328,16 @@ Comparison Compare(const Reference& reference, const Sz80Step& step) {
     return comparison;
 }
 
+void SetInput(Sz80Bytes& inputs, std::uint8_t port, std::uint8_t byte) {
+    const auto found = std::find_if(inputs.begin(), inputs.end(),
+                                    [&](const auto& input) { return input.first == port; });
+    if (found == inputs.end()) {
+        inputs.emplace_back(port, byte);
+    } else {
+        found->second = byte;
+    }
+}
+
 // Every trial of every row on z80ex; what sz80 reads from a port is what z80ex read there.
 std::vector<Reference> RunOnZ80ex(std::vector<Trial>& trials) {
     Z80exMachine machine;
@@ -252,7 +348,7 @@ std::vector<Reference> RunOnZ80ex(std::vector<Trial>& trials) {
             reference.memory.emplace_back(address, machine.MemoryAfter(address));
         }
         for (const auto& [port, byte] : reference.run.portReads) {
-            trial.sz80.inputs[port & 0xFF].second = byte;
+            SetInput(trial.sz80.inputs, static_cast<std::uint8_t>(port), byte);
         }
         for (const auto& [port, byte] : reference.run.portWrites) {
             trial.sz80.watchedOutputs.push_back(static_cast<std::uint8_t>(port));
@@ -262,11 +358,10 @@ std::vector<Reference> RunOnZ80ex(std::vector<Trial>& trials) {
     return references;
 }
 
-// Tallies one row's runs into the calibration.
+// Tallies one row's runs, and adds them to the calibration once they are all in.
 class RowCalibration {
 public:
-    RowCalibration(const Row& row, Sz80Calibration& calibration)
-        : row_(row), calibration_(calibration) {}
+    explicit RowCalibration(const Row& row) : row_(row) {}
 
     void Add(const Trial& trial, const Reference& reference, const Sz80Step& step) {
         if (!step.ran) {
@@ -282,16 +377,21 @@ public:
         }
     }
 
-    // Whether each flag agreed in every run.
-    std::array<bool, 6> Conclude() {
+    // A row that sz80 did not run in a state is not calibrated, whatever the other states show.
+    bool WantsMoreRuns() const { return ran_; }
+
+    // Adds the row to the calibration; returns whether each flag agreed in every run.
+    std::array<bool, 6> Conclude(Sz80Calibration& calibration) const {
+        calibration.disagreements.insert(calibration.disagreements.end(), notes_.begin(),
+                                         notes_.end());
         std::array<bool, 6> agreed{};
         if (!ran_) {
             return agreed;
         }
-        ++calibration_.rowsRun;
-        calibration_.lengthsAgree += length_;
-        calibration_.effectsAgree += effect_;
-        calibration_.ticksAgree += ticks_;
+        ++calibration.rowsRun;
+        calibration.lengthsAgree += length_;
+        calibration.effectsAgree += effect_;
+        calibration.ticksAgree += ticks_;
         std::copy(flags_.begin(), flags_.end(), agreed.begin());
         return agreed;
     }
@@ -299,60 +399,45 @@ public:
 private:
     void Note(bool& agrees, const std::string& difference, const Trial& trial,
               const std::string& part = "") {
-        if (!difference.empty() && agrees) {
-            agrees = false;
-            calibration_.disagreements.push_back(row_.Name() + ": " + part +
-                                                 (part.empty() ? "" : ": ") + difference + "; " +
-                                                 StateText(trial));
+        if (!difference.empty()) {
+            Note(agrees, part + (part.empty() ? "" : ": ") + difference + "; " + StateText(trial));
         }
     }
     void Note(bool& agrees, const std::string& difference) {
         if (agrees) {
             agrees = false;
-            calibration_.disagreements.push_back(row_.Name() + ": " + difference);
+            notes_.push_back(row_.Name() + ": " + difference);
         }
     }
 
     const Row& row_;
-    Sz80Calibration& calibration_;
+    std::vector<std::string> notes_;  // the first disagreement of each part, in the row's order
     bool ran_ = true, length_ = true, effect_ = true, ticks_ = true;
     std::array<bool, 6> flags_ = {true, true, true, true, true, true};
 };
 
-}  // namespace
+// Runs states [first, last) of the given rows on z80ex and sz80 into their tallies; false when
+// sz80 could not be run.
+bool CalibrateStates(const std::vector<const Row*>& taken, const std::vector<std::size_t>& rows,
+                     std::vector<RowCalibration>& tallies, std::uint64_t seed, int first, int last,
+                     const std::filesystem::path& folder) {
+    Pass pass = MakePass(taken, rows, seed, first, last);
+    const std::vector<Reference> references = RunOnZ80ex(pass.trials);
+    if (!RunPassOnSz80(pass, "Z80", folder)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pass.trials.size(); ++i) {
+        tallies[pass.rowOf[i]].Add(pass.trials[i], references[i], pass.steps[i]);
+    }
+    return true;
+}
 
-Sz80Calibration CalibrateSz80(const std::vector<Row>& z80Rows, std::uint64_t seed, int statesPerRow,
-                              const std::filesystem::path& folder) {
-    Sz80Calibration calibration;
-    std::vector<Trial> trials;
-    std::vector<const Row*> taken;
-    for (const Row& row : z80Rows) {
-        if (row.Marker() == '+' || !row.FormProblem().empty()) {
-            continue;
-        }
-        taken.push_back(&row);
-        const std::vector<Trial> rowTrials = MakeTrials(row, seed, statesPerRow);
-        trials.insert(trials.end(), rowTrials.begin(), rowTrials.end());
-    }
-    calibration.rows = static_cast<int>(taken.size());
-    const std::vector<Reference> references = RunOnZ80ex(trials);
-    std::vector<Sz80Case> cases;
-    for (const Trial& trial : trials) {
-        cases.push_back(trial.sz80);
-    }
-    const std::vector<Sz80Step> steps = RunOnSz80("Z80", cases, folder);
-    if (steps.size() != cases.size()) {
-        calibration.disagreements.push_back("sz80 could not be run");
-        return calibration;
-    }
+// Each flag of an operation is trusted when every row of the operation agreed on it in every run.
+void TrustFlags(const std::vector<const Row*>& taken, const std::vector<RowCalibration>& tallies,
+                Sz80Calibration& calibration) {
     std::map<std::string, std::array<bool, 6>> operationAgrees;
     for (std::size_t i = 0; i < taken.size(); ++i) {
-        RowCalibration row(*taken[i], calibration);
-        for (int k = 0; k < statesPerRow; ++k) {
-            const std::size_t at = i * statesPerRow + k;
-            row.Add(trials[at], references[at], steps[at]);
-        }
-        const std::array<bool, 6> agreed = row.Conclude();
+        const std::array<bool, 6> agreed = tallies[i].Conclude(calibration);
         auto [entry, fresh] = operationAgrees.try_emplace(Operation(*taken[i]), agreed);
         for (std::size_t flag = 0; !fresh && flag < 6; ++flag) {
             entry->second[flag] = entry->second[flag] && agreed[flag];
@@ -365,6 +450,31 @@ Sz80Calibration CalibrateSz80(const std::vector<Row>& z80Rows, std::uint64_t see
             }
         }
     }
+}
+
+}  // namespace
+
+Sz80Calibration CalibrateSz80(const std::vector<Row>& z80Rows, std::uint64_t seed, int statesPerRow,
+                              const std::filesystem::path& folder) {
+    Sz80Calibration calibration;
+    std::vector<const Row*> taken;
+    for (const Row& row : z80Rows) {
+        if (row.Marker() != '+' && row.FormProblem().empty()) {
+            taken.push_back(&row);
+        }
+    }
+    calibration.rows = static_cast<int>(taken.size());
+    std::vector<RowCalibration> tallies;
+    for (const Row* row : taken) {
+        tallies.emplace_back(*row);
+    }
+    // The first state of every row, then the other states of the rows that sz80 ran in it.
+    if (!CalibrateStates(taken, AllOf(taken), tallies, seed, 0, 1, folder) ||
+        !CalibrateStates(taken, StillWanting(tallies), tallies, seed, 1, statesPerRow, folder)) {
+        calibration.disagreements.push_back("sz80 could not be run");
+        return calibration;
+    }
+    TrustFlags(taken, tallies, calibration);
     return calibration;
 }
 
@@ -401,7 +511,13 @@ struct Moment {
     int Memory(int address) const {
         return trial.state.Memory(static_cast<std::uint16_t>(address));
     }
-    int Input(int port) const { return trial.sz80.inputs[port & 0xFF].second; }
+    int Input(int port) const {
+        const auto& inputs = trial.sz80.inputs;
+        const auto found = std::find_if(inputs.begin(), inputs.end(), [&](const auto& input) {
+            return input.first == (port & 0xFF);
+        });
+        return found == inputs.end() ? 0 : found->second;
+    }
     // The operand bytes in order (n, n n, d).
     // 00 for an operand that the opcode does not have (a planted fault of the opcode).
     int Operand(std::size_t index) const {
@@ -483,18 +599,38 @@ Effect AddToPair(bool immediate) {
 
 const Effect kNothing = [](const Moment&, const auto&, Outcome&) {};
 
-// What each HD64180 and Z80N operation does, by operation word; the operands as the mnemonic
-// writes them. Rows whose operation is missing are checked for their length and flags only.
-const std::map<std::string, Effect>& Effects() {
-    static const std::map<std::string, Effect> kEffects = {
-        {"MLT",
-         [](const Moment& at, const auto& operands, Outcome& out) {
-             const int pair = at.Before(operands[0]);
-             out.registers[operands[0]] = static_cast<std::uint16_t>((pair >> 8) * (pair & 0xFF));
-         }},
+void Multiply(const Moment& at, const std::vector<std::string>& operands, Outcome& out) {
+    const int pair = at.Before(operands[0]);
+    out.registers[operands[0]] = static_cast<std::uint16_t>((pair >> 8) * (pair & 0xFF));
+}
+
+void MirrorA(const Moment& at, const std::vector<std::string>&, Outcome& out) {
+    int mirrored = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        mirrored |= ((at.Byte("A") >> bit) & 1) << (7 - bit);
+    }
+    out.Set("A", mirrored);
+}
+
+// Pushes a word: the Z80N's PUSH nn (whose opcode holds it high byte first), the eZ80's PEA.
+void Push(int word, const Moment& at, Outcome& out) {
+    const int sp = at.Before("SP") - 2;
+    out.Add("SP", -2);
+    out.writes[static_cast<std::uint16_t>(sp)] = word & 0xFF;
+    out.writes[static_cast<std::uint16_t>(sp + 1)] = (word >> 8) & 0xFF;
+}
+
+// IX or IY of "IX+d" plus the displacement, as LEA and PEA take it.
+int IndexPlusDisplacement(const Moment& at, const std::string& operand) {
+    return at.Before(operand.substr(0, 2)) + static_cast<std::int8_t>(at.Operand(0));
+}
+
+// What the HD64180's operations (which the eZ80 has too) and the eZ80's own do.
+std::map<std::string, Effect> Hd64180AndEz80Effects() {
+    return {
+        {"MLT", Multiply},
         {"TST", kNothing},
         {"TSTIO", kNothing},
-        {"TEST", kNothing},
         {"IN0",
          [](const Moment& at, const auto& operands, Outcome& out) {
              if (operands[0] != "F") {
@@ -509,19 +645,26 @@ const std::map<std::string, Effect>& Effects() {
         {"OTIMR", OutputAndStep(1, true)},
         {"OTDM", OutputAndStep(-1, true)},
         {"OTDMR", OutputAndStep(-1, true)},
+        {"LEA",
+         [](const Moment& at, const auto& operands, Outcome& out) {
+             out.registers[operands[0]] =
+                 static_cast<std::uint16_t>(IndexPlusDisplacement(at, operands[1]));
+         }},
+        {"PEA", [](const Moment& at, const auto& operands,
+                   Outcome& out) { Push(IndexPlusDisplacement(at, operands[0]), at, out); }},
+    };
+}
+
+// What the Z80N's operations do.
+std::map<std::string, Effect> Z80nEffects() {
+    return {
+        {"TEST", kNothing},
         {"OUTINB", OutputAndStep(1, false)},
         {"SWAPNIB",
          [](const Moment& at, const auto&, Outcome& out) {
              out.Set("A", (at.Byte("A") << 4 | at.Byte("A") >> 4) & 0xFF);
          }},
-        {"MIRROR",
-         [](const Moment& at, const auto&, Outcome& out) {
-             int mirrored = 0;
-             for (int bit = 0; bit < 8; ++bit) {
-                 mirrored |= ((at.Byte("A") >> bit) & 1) << (7 - bit);
-             }
-             out.Set("A", mirrored);
-         }},
+        {"MIRROR", MirrorA},
         {"BSLA", ShiftDe([](int de, int n) { return de << n; }, 31)},
         {"BSRA", ShiftDe([](int de, int n) { return static_cast<std::int16_t>(de) >> n; }, 31)},
         {"BSRL", ShiftDe([](int de, int n) { return de >> n; }, 31)},
@@ -533,28 +676,8 @@ const std::map<std::string, Effect>& Effects() {
          }},
         {"ADD", [](const Moment& at, const auto& operands,
                    Outcome& out) { AddToPair(operands[1] == "nn")(at, operands, out); }},
-        {"PUSH",
-         [](const Moment& at, const auto&, Outcome& out) {
-             // The Z80N's PUSH nn takes its word high byte first.
-             const int sp = at.Before("SP") - 2;
-             out.Add("SP", -2);
-             out.writes[static_cast<std::uint16_t>(sp)] = at.Operand(1);
-             out.writes[static_cast<std::uint16_t>(sp + 1)] = at.Operand(0);
-         }},
-        {"LEA",
-         [](const Moment& at, const auto& operands, Outcome& out) {
-             out.registers[operands[0]] = static_cast<std::uint16_t>(
-                 at.Before(operands[1].substr(0, 2)) + static_cast<std::int8_t>(at.Operand(0)));
-         }},
-        {"PEA",
-         [](const Moment& at, const auto& operands, Outcome& out) {
-             const int address =
-                 at.Before(operands[0].substr(0, 2)) + static_cast<std::int8_t>(at.Operand(0));
-             const int sp = at.Before("SP") - 2;
-             out.Add("SP", -2);
-             out.writes[static_cast<std::uint16_t>(sp)] = address & 0xFF;
-             out.writes[static_cast<std::uint16_t>(sp + 1)] = (address >> 8) & 0xFF;
-         }},
+        {"PUSH", [](const Moment& at, const auto&,
+                    Outcome& out) { Push(at.Operand(0) << 8 | at.Operand(1), at, out); }},
         {"LDIX", BlockMove(1, false)},
         {"LDIRX", BlockMove(1, false)},
         {"LDDX", BlockMove(-1, false)},
@@ -567,6 +690,17 @@ const std::map<std::string, Effect>& Effects() {
              out.SetHigh("DE", at.Byte("D") + 1);
          }},
     };
+}
+
+// What each HD64180, eZ80 and Z80N operation does, by operation word; the operands as the
+// mnemonic writes them. Rows whose operation is missing are checked for their length and flags
+// only.
+const std::map<std::string, Effect>& Effects() {
+    static const std::map<std::string, Effect> kEffects = [] {
+        std::map<std::string, Effect> effects = Hd64180AndEz80Effects();
+        effects.merge(Z80nEffects());
+        return effects;
+    }();
     return kEffects;
 }
 
@@ -582,31 +716,21 @@ std::vector<std::string> Operands(const Row& row) {
     return operands;
 }
 
-// The first difference between the outcome that the row's operation predicts and sz80's run.
-std::string EffectDifference(const Row& row, const Moment& at, const Sz80Judging& judging) {
-    const auto effect = Effects().find(Operation(row));
-    if (effect == Effects().end() ||
-        (!judging.effectsOf.empty() && judging.effectsOf.count(effect->first) == 0)) {
-        return "";
+// The first register (F aside) that sz80's step leaves otherwise than the outcome says.
+std::string RegistersDifference(const Outcome& expected, const Sz80Step& step) {
+    for (const auto& [name, value] : expected.registers) {
+        const auto found = step.registers.find(name);
+        const int mask = name == "AF" ? 0xFF00 : 0xFFFF;
+        if (found == step.registers.end() || ((found->second ^ value) & mask)) {
+            return name + " " + (found == step.registers.end() ? "none" : Hex(found->second, 4)) +
+                   ", expected " + Hex(value, 4);
+        }
     }
-    Outcome expected{Sz80RegistersOf(at.trial.state.registers), {}, {}};
-    effect->second(at, Operands(row), expected);
-    if (std::string difference =
-            [&] {
-                for (const auto& [name, value] : expected.registers) {
-                    const auto found = at.step.registers.find(name);
-                    const int mask = name == "AF" ? 0xFF00 : 0xFFFF;
-                    if (found == at.step.registers.end() || ((found->second ^ value) & mask)) {
-                        return name + " " +
-                               (found == at.step.registers.end() ? "none" : Hex(found->second, 4)) +
-                               ", expected " + Hex(value, 4);
-                    }
-                }
-                return std::string();
-            }();
-        !difference.empty()) {
-        return difference;
-    }
+    return "";
+}
+
+// The first watched byte or port that sz80's step leaves otherwise than the outcome says.
+std::string MemoryOrOutputsDifference(const Outcome& expected, const Moment& at) {
     for (const auto& [address, byte] : at.step.memory) {
         const auto written = expected.writes.find(address);
         const int wantedByte =
@@ -624,6 +748,19 @@ std::string EffectDifference(const Row& row, const Moment& at, const Sz80Judging
         }
     }
     return "";
+}
+
+// The first difference between the outcome that the row's operation predicts and sz80's run.
+std::string EffectDifference(const Row& row, const Moment& at, const Sz80Judging& judging) {
+    const auto effect = Effects().find(Operation(row));
+    if (effect == Effects().end() ||
+        (!judging.effectsOf.empty() && judging.effectsOf.count(effect->first) == 0)) {
+        return "";
+    }
+    Outcome expected{Sz80RegistersOf(at.trial.state.registers), {}, {}};
+    effect->second(at, Operands(row), expected);
+    const std::string difference = RegistersDifference(expected, at.step);
+    return difference.empty() ? MemoryOrOutputsDifference(expected, at) : difference;
 }
 
 // The operations whose PC after the step is not the next instruction's, whatever their length.
@@ -682,13 +819,7 @@ public:
         : row_(row), calibration_(calibration), judging_(judging) {}
 
     void Add(const Trial& trial, const Sz80Step& step) {
-        if (judging_.notJudged != nullptr && !unjudged_.empty()) {
-            return;
-        }
-        if (const std::string reason = Unjudgeable(row_, step);
-            !reason.empty() && judging_.notJudged != nullptr) {
-            unjudged_ = reason;
-            judging_.notJudged->push_back(row_.Name() + ": " + reason);
+        if (!WantsMoreRuns() || SetAsideIfUnjudgeable(step)) {
             return;
         }
         if (!step.ran) {
@@ -696,26 +827,17 @@ public:
                      "sz80 does not run it: " + step.report.substr(0, step.report.find('\n')));
             return;
         }
-        const Moment at{trial, step};
-        if (!MovesPcElsewhere(Operation(row_)) &&
-            step.pcAfter != static_cast<std::uint16_t>(trial.state.registers.pc + row_.bytes)) {
-            FailOnce("bytes", "bytes " + std::to_string(row_.bytes) + ": PC moved " +
-                                  std::to_string(static_cast<std::uint16_t>(
-                                      step.pcAfter - trial.state.registers.pc)) +
-                                  "; " + StateText(trial));
-        }
-        if (const std::string difference = EffectDifference(row_, at, judging_);
+        CheckLength(trial, step);
+        if (const std::string difference = EffectDifference(row_, {trial, step}, judging_);
             !difference.empty()) {
             FailOnce("effect", "effect: " + difference + "; " + StateText(trial));
         }
-        const int before = trial.state.registers.af;
-        const int after = step.registers.count("AF") ? step.registers.at("AF") : 0;
-        for (std::size_t flag = 0; flag < 6; ++flag) {
-            changed_[flag] |= Flag(after, flag) != Flag(before, flag);
-            ones_[flag] |= Flag(after, flag) == 1;
-            zeros_[flag] |= Flag(after, flag) == 0;
-        }
+        TallyFlags(trial, step);
     }
+
+    // False once a run has shown that sz80 cannot judge the row (and the check was told to list
+    // such rows rather than fail them).
+    bool WantsMoreRuns() const { return judging_.notJudged == nullptr || unjudged_.empty(); }
 
     std::vector<std::string> Conclude() {
         if (!unjudged_.empty()) {
@@ -726,18 +848,10 @@ public:
             model = Operation(row_);
         }
         for (std::size_t flag = 0; flag < 6 && !model.empty() && row_.flags.size() == 6; ++flag) {
-            if (!calibration_.trustedFlags[flag].count(model)) {
-                continue;
-            }
-            const char letter = row_.flags[flag];
-            const bool wrong =
-                (letter == '-' && changed_[flag]) || (letter == '0' && ones_[flag]) ||
-                (letter == '1' && zeros_[flag]) ||
-                (std::string("*PV").find(letter) != std::string::npos && !changed_[flag]);
-            if (wrong) {
+            if (calibration_.trustedFlags[flag].count(model) && FlagLetterWrong(flag)) {
                 failures_.push_back(row_.Name() + ": flags " + row_.flags + ", " +
-                                    kFlagNames[flag] + " '" + letter + "': sz80 (trusted for " +
-                                    model + ") " +
+                                    kFlagNames[flag] + " '" + row_.flags[flag] +
+                                    "': sz80 (trusted for " + model + ") " +
                                     (changed_[flag] ? "changes it" : "never changes it"));
             }
         }
@@ -745,6 +859,45 @@ public:
     }
 
 private:
+    bool SetAsideIfUnjudgeable(const Sz80Step& step) {
+        if (judging_.notJudged == nullptr) {
+            return false;
+        }
+        unjudged_ = Unjudgeable(row_, step);
+        if (!unjudged_.empty()) {
+            judging_.notJudged->push_back(row_.Name() + ": " + unjudged_);
+        }
+        return !unjudged_.empty();
+    }
+
+    void CheckLength(const Trial& trial, const Sz80Step& step) {
+        const std::uint16_t pc = trial.state.registers.pc;
+        if (!MovesPcElsewhere(Operation(row_)) &&
+            step.pcAfter != static_cast<std::uint16_t>(pc + row_.bytes)) {
+            FailOnce("bytes", "bytes " + std::to_string(row_.bytes) + ": PC moved " +
+                                  std::to_string(static_cast<std::uint16_t>(step.pcAfter - pc)) +
+                                  "; " + StateText(trial));
+        }
+    }
+
+    void TallyFlags(const Trial& trial, const Sz80Step& step) {
+        const int before = trial.state.registers.af;
+        const int after = step.registers.count("AF") ? step.registers.at("AF") : 0;
+        for (std::size_t flag = 0; flag < 6; ++flag) {
+            changed_[flag] |= Flag(after, flag) != Flag(before, flag);
+            ones_[flag] |= Flag(after, flag) == 1;
+            zeros_[flag] |= Flag(after, flag) == 0;
+        }
+    }
+
+    // Whether the runs contradict the row's letter for the flag.
+    bool FlagLetterWrong(std::size_t flag) const {
+        const char letter = row_.flags[flag];
+        return (letter == '-' && changed_[flag]) || (letter == '0' && ones_[flag]) ||
+               (letter == '1' && zeros_[flag]) ||
+               (std::string("*PV").find(letter) != std::string::npos && !changed_[flag]);
+    }
+
     void FailOnce(const std::string& key, const std::string& text) {
         if (reported_.insert(key).second) {
             failures_.push_back(row_.Name() + ": " + text);
@@ -760,15 +913,39 @@ private:
     std::array<bool, 6> changed_{}, ones_{}, zeros_{};
 };
 
-// The ports a row may write: each 8-bit operand, and C before and after a step of one.
-std::vector<std::uint8_t> PortsOf(const Trial& trial) {
-    std::set<std::uint8_t> ports;
-    const int c = trial.state.registers.bc & 0xFF;
-    for (const int port : {c - 1, c, c + 1}) {
-        ports.insert(static_cast<std::uint8_t>(port));
+// The rows of the kinds asked for, and a failure for each whose cells the check cannot read.
+std::vector<const Row*> RowsOfKinds(const std::vector<Row>& rows, const std::string& kinds,
+                                    std::vector<std::string>& failures) {
+    std::vector<const Row*> taken;
+    for (const Row& row : rows) {
+        if (kinds.find(RowKind(row)) == std::string::npos) {
+            continue;
+        }
+        if (const std::string problem = row.FormProblem(); !problem.empty()) {
+            failures.push_back(row.Name() + ": " + problem);
+        } else {
+            taken.push_back(&row);
+        }
     }
-    ports.insert(trial.operands.begin(), trial.operands.end());
-    return {ports.begin(), ports.end()};
+    return taken;
+}
+
+// Runs states [first, last) of the given rows on sz80 into their judges; false when sz80 could
+// not be run.
+bool JudgeStates(const std::vector<const Row*>& taken, const std::vector<std::size_t>& rows,
+                 std::vector<RowJudge>& judges, std::uint64_t seed, int first, int last,
+                 const std::string& cpuType, const std::filesystem::path& folder) {
+    Pass pass = MakePass(taken, rows, seed, first, last);
+    for (Trial& trial : pass.trials) {
+        trial.sz80.watchedOutputs = PortsOf(trial);
+    }
+    if (!RunPassOnSz80(pass, cpuType, folder)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pass.trials.size(); ++i) {
+        judges[pass.rowOf[i]].Add(pass.trials[i], pass.steps[i]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -779,34 +956,19 @@ std::vector<std::string> CheckRowsOnSz80(const std::vector<Row>& rows, const std
                                          int statesPerRow, const std::filesystem::path& folder,
                                          const Sz80Judging& judging) {
     std::vector<std::string> failures;
-    std::vector<const Row*> taken;
-    std::vector<Trial> trials;
-    std::vector<Sz80Case> cases;
-    for (const Row& row : rows) {
-        if (kinds.find(RowKind(row)) == std::string::npos) {
-            continue;
-        }
-        if (const std::string problem = row.FormProblem(); !problem.empty()) {
-            failures.push_back(row.Name() + ": " + problem);
-            continue;
-        }
-        taken.push_back(&row);
-        for (Trial& trial : MakeTrials(row, seed, statesPerRow)) {
-            trial.sz80.watchedOutputs = PortsOf(trial);
-            cases.push_back(trial.sz80);
-            trials.push_back(std::move(trial));
-        }
+    const std::vector<const Row*> taken = RowsOfKinds(rows, kinds, failures);
+    std::vector<RowJudge> judges;
+    for (const Row* row : taken) {
+        judges.emplace_back(*row, calibration, judging);
     }
-    const std::vector<Sz80Step> steps = RunOnSz80(cpuType, cases, folder);
-    if (steps.size() != cases.size()) {
+    // The first state of every row shows whether sz80 can judge it; only the rows it can judge
+    // need the other states.
+    if (!JudgeStates(taken, AllOf(taken), judges, seed, 0, 1, cpuType, folder) ||
+        !JudgeStates(taken, StillWanting(judges), judges, seed, 1, statesPerRow, cpuType, folder)) {
         failures.push_back("sz80 -t " + cpuType + " could not be run");
         return failures;
     }
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        RowJudge judge(*taken[i], calibration, judging);
-        for (int k = 0; k < statesPerRow; ++k) {
-            judge.Add(trials[i * statesPerRow + k], steps[i * statesPerRow + k]);
-        }
+    for (RowJudge& judge : judges) {
         const std::vector<std::string> found = judge.Conclude();
         failures.insert(failures.end(), found.begin(), found.end());
     }

@@ -1,5 +1,6 @@
 #include "sz80_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace kestrine::catalogue_checks {
 
@@ -43,9 +45,36 @@ void WriteBytes(std::ostream& out, const char* space, const Sz80Bytes& bytes) {
     }
 }
 
-void WriteCase(std::ostream& out, const Sz80Case& run, std::size_t number) {
+// `set mem SPACE ADDRESS 0...` for each address, so that the next case finds 00 there again.
+void ClearBytes(std::ostream& out, const char* space, const std::vector<std::uint16_t>& addresses) {
+    Sz80Bytes zeros;
+    for (const std::uint16_t address : addresses) {
+        zeros.emplace_back(address, 0);
+    }
+    WriteBytes(out, space, zeros);
+}
+
+// The addresses that a case sets or reads back: what the next case must find at 00 again.
+std::vector<std::uint16_t> TouchedAddresses(const Sz80Case& run) {
+    std::vector<std::uint16_t> addresses(run.watchedMemory);
+    for (const auto& [address, byte] : run.memory) {
+        addresses.push_back(address);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return addresses;
+}
+
+// One case. Filling all 64K of memory for each case cost sz80 more than the step itself, so
+// memory is filled once per file and each case clears only what the case before it set or read
+// back; the ports (a byte wide in sz80's Z80 family) are cleared whole.
+void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
+               std::size_t number) {
     out << "expression " << kCaseMark + number << '\n'
-        << "fill rom 0 0xffff 0\nfill inputs 0 0xffff 0\nfill outputs 0 0xffff 0\n";
+        << "fill inputs 0 0xff 0\nfill outputs 0 0xff 0\n";
+    if (previous != nullptr) {
+        ClearBytes(out, "rom", TouchedAddresses(*previous));
+    }
     for (const auto& [name, value] : run.registers) {
         out << "set mem regs16 " << name << ' ' << Hex(value) << '\n';
     }
@@ -138,34 +167,71 @@ private:
     Section section_ = Section::kNone;
 };
 
-}  // namespace
+std::filesystem::path ShardFile(const std::filesystem::path& folder, const std::string& cpuType,
+                                std::size_t first, const char* extension) {
+    return folder / ("sz80-" + cpuType + "-" + std::to_string(first) + extension);
+}
 
-std::vector<Sz80Step> RunOnSz80(const std::string& cpuType, const std::vector<Sz80Case>& cases,
-                                const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path commands = folder / ("sz80-" + cpuType + ".cmd");
-    const std::filesystem::path output = folder / ("sz80-" + cpuType + ".out");
+// One sz80 process over the cases [first, last), numbered from `first`, with its command and
+// output files in `folder`; false when it could not be run.
+bool RunShard(const std::string& cpuType, const std::vector<Sz80Case>& cases, std::size_t first,
+              std::size_t last, const std::filesystem::path& folder) {
+    const std::filesystem::path commands = ShardFile(folder, cpuType, first, ".cmd");
+    const std::filesystem::path output = ShardFile(folder, cpuType, first, ".out");
     {
         std::ofstream out(commands);
         // sz80 stops a program whose SP falls below its stack limit (F000); a case puts SP
-        // anywhere.
-        out << "set mem cpu_0_cfg 0 0\n";
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            WriteCase(out, cases[i], i);
+        // anywhere. Its memory starts with whatever the process found there.
+        out << "set mem cpu_0_cfg 0 0\nfill rom 0 0xffff 0\n";
+        for (std::size_t i = first; i < last; ++i) {
+            WriteCase(out, cases[i], i == first ? nullptr : &cases[i - 1], i);
         }
         out << "quit\n";
     }
     // -b: no colour codes in the output; stdin closed, so that sz80 ends after the file.
     const std::string command = std::string(KESTRINE_SZ80) + " -b -t " + cpuType + " -C " +
                                 Quoted(commands) + " < /dev/null > " + Quoted(output) + " 2>&1";
-    if (std::system(command.c_str()) != 0) {
+    return std::system(command.c_str()) == 0;
+}
+
+// How many sz80 processes share the cases: one a processor, each with enough cases that its
+// start (some milliseconds) does not count.
+std::size_t ShardCount(std::size_t cases) {
+    constexpr std::size_t kCasesPerShard = 500;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(cases / kCasesPerShard, 1, processors);
+}
+
+}  // namespace
+
+std::vector<Sz80Step> RunOnSz80(const std::string& cpuType, const std::vector<Sz80Case>& cases,
+                                const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::size_t shards = ShardCount(cases.size());
+    std::vector<std::size_t> starts;
+    for (std::size_t shard = 0; shard <= shards; ++shard) {
+        starts.push_back(cases.size() * shard / shards);
+    }
+    std::vector<char> ran(shards);
+    std::vector<std::thread> threads;
+    for (std::size_t shard = 0; shard < shards; ++shard) {
+        threads.emplace_back([&, shard] {
+            ran[shard] = RunShard(cpuType, cases, starts[shard], starts[shard + 1], folder);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (std::find(ran.begin(), ran.end(), 0) != ran.end()) {
         return {};
     }
     std::vector<Sz80Step> steps(cases.size());
-    OutputReader reader(steps);
-    std::ifstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        reader.Read(line);
+    for (std::size_t shard = 0; shard < shards; ++shard) {
+        OutputReader reader(steps);
+        std::ifstream in(ShardFile(folder, cpuType, starts[shard], ".out"));
+        for (std::string line; std::getline(in, line);) {
+            reader.Read(line);
+        }
     }
     return steps;
 }

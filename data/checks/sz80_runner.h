@@ -15,10 +15,13 @@ using Sz80Registers = std::map<std::string, std::uint16_t>;
 using Sz80Bytes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;  // address or port, byte
 
 // One instruction to run: the machine before it and what to read back after it. Memory that
-// `memory` does not set reads 00, and so does every port that `inputs` does not set. sz80's
-// Z80 family decodes only the low byte of a port address, so a port here is that byte.
+// `memory` does not set reads 00 (but for a byte that the step of an earlier case wrote outside
+// that case's `memory` and `watchedMemory`), and so does every port that `inputs` does not set.
+// sz80's Z80 family decodes only the low byte of a port address, so a port here is that byte.
 struct Sz80Case {
-    Sz80Registers registers;  // the registers not named keep what the last case left
+    // The registers not named keep what the case before left, or sz80's start values in the
+    // first case of a process: name them all.
+    Sz80Registers registers;
     std::uint16_t pc = 0;
     Sz80Bytes memory;
     Sz80Bytes inputs;
@@ -39,9 +42,10 @@ struct Sz80Step {
 };
 
 // Runs the cases on Debian's sz80 (sdcc-ucsim) as processor `cpuType` ("Z80", "Z180", "Z80N",
-// "EZ80", ... as `sz80 -H` lists them), one sz80 process for all of them, with its command and
-// output files in `folder`. Returns one step per case, in order; a step that sz80 did not report
-// has `ran` false, and an sz80 that could not be started gives no steps at all.
+// "EZ80", ... as `sz80 -H` lists them), in one sz80 process per processor, each over its share of
+// the cases in order, with their command and output files in `folder`. Returns one step per case,
+// in order; a step that sz80 did not report has `ran` false, and an sz80 that could not be started
+// gives no steps at all.
 std::vector<Sz80Step> RunOnSz80(const std::string& cpuType, const std::vector<Sz80Case>& cases,
                                 const std::filesystem::path& folder);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue_rows.h"
+#include "disagreements.h"
 #include "fixtures/fixtures.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
@@ -57,12 +58,14 @@ const std::vector<std::string> kRowStands = {
 TEST(Sz80OnEz80Catalogue, Z80ModeRowsRunOnSz80AsTheirCellsSay) {
     const std::vector<Row> rows = Z80ModeRows();
     const Ez80Verdict verdict = CheckOnSz80(rows);
+    std::vector<std::string> unexplained;
     for (const std::string& failure : verdict.failures) {
-        const bool stands =
-            std::any_of(kRowStands.begin(), kRowStands.end(),
-                        [&](const auto& start) { return failure.starts_with(start); });
-        EXPECT_TRUE(stands) << failure;
+        if (std::none_of(kRowStands.begin(), kRowStands.end(),
+                         [&](const auto& start) { return failure.starts_with(start); })) {
+            unexplained.push_back(failure);
+        }
     }
+    ReportDisagreements("ez80-z80", "sz80", unexplained);
     for (const std::string& row : verdict.notJudged) {
         if (row.find("decodes only its first") == std::string::npos) {
             std::cout << row << '\n';

@@ -15,6 +15,7 @@
 
 #include "binutils_check.h"
 #include "catalogue_rows.h"
+#include "disagreements.h"
 #include "emulator_check.h"
 #include "fixtures/fixtures.h"
 #include "planted_errors.h"
@@ -64,19 +65,16 @@ class IndependentTools : public testing::TestWithParam<Catalogue> {};
 TEST_P(IndependentTools, EveryZ80RowRunsOnZ80exAsItsCellsSay) {
     const std::vector<Row> rows = ReadRows(GetParam().shipped.database);
     ASSERT_FALSE(rows.empty());
-    for (const std::string& failure : CheckRowsOnZ80ex(rows, GetParam().model, kSeed)) {
-        ADD_FAILURE() << failure;
-    }
+    ReportDisagreements(GetParam().shipped.folder, "z80ex",
+                        CheckRowsOnZ80ex(rows, GetParam().model, kSeed));
 }
 
 TEST_P(IndependentTools, EveryOpcodeAndMnemonicAgreeWithBinutils) {
     const std::vector<Row> rows = ReadRows(GetParam().shipped.database);
     ASSERT_FALSE(rows.empty());
     const fixtures::ScopedWorkingFolder folder;
-    for (const std::string& failure :
-         CheckRowsWithBinutils(rows, GetParam().model, folder.path())) {
-        ADD_FAILURE() << failure;
-    }
+    ReportDisagreements(GetParam().shipped.folder, "binutils",
+                        CheckRowsWithBinutils(rows, GetParam().model, folder.path()));
 }
 
 // One error planted in each kind of cell of a copy of the shipped catalogue, and the check that
@@ -146,16 +144,17 @@ TEST(IndependentTools, ReportAWrongMsxWaitStateCount) {
 class EveryCatalogue : public testing::TestWithParam<Catalogue> {};
 
 TEST_P(EveryCatalogue, IdsGiveTheDisplayOrder) {
-    EXPECT_EQ(
-        CheckDisplayOrder(ReadRows(GetParam().shipped.database, "select * from z80 order by id")),
-        std::vector<std::string>{});
+    ReportDisagreements(
+        GetParam().shipped.folder, "the display order",
+        CheckDisplayOrder(ReadRows(GetParam().shipped.database, "select * from z80 order by id")));
 }
 
 TEST_P(EveryCatalogue, HoldsTheZ80RowsItsMachineKeeps) {
     const std::vector<Row> z80Rows = ReadRows(ShippedCatalogueIn(".").database);
     ASSERT_FALSE(z80Rows.empty());
-    EXPECT_EQ(CheckZ80RowsKept(ReadRows(GetParam().shipped.database), z80Rows, GetParam().model),
-              std::vector<std::string>{});
+    ReportDisagreements(
+        GetParam().shipped.folder, "z80s.db with the machine's rule",
+        CheckZ80RowsKept(ReadRows(GetParam().shipped.database), z80Rows, GetParam().model));
 }
 
 std::string NameOf(const testing::TestParamInfo<Catalogue>& info) {

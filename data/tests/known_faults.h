@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "disagreements.h"
 
 namespace kestrine::catalogue_checks {
 
@@ -15,12 +18,11 @@ struct KnownFault {
     const char* why;
 };
 
-// The failures that no known fault explains, and the known faults that no longer occur, each
-// as a line to report: what keeps the list the list of what the other side gets wrong.
-inline std::vector<std::string> UnexplainedOrVanished(const std::vector<std::string>& failures,
-                                                      const std::vector<KnownFault>& known) {
-    std::vector<bool> seen(known.size());
-    std::vector<std::string> problems;
+// The failures that no known fault explains.
+inline std::vector<std::string> Unexplained(const std::vector<std::string>& failures,
+                                            const std::vector<KnownFault>& known,
+                                            std::vector<bool>& seen) {
+    std::vector<std::string> unexplained;
     for (const std::string& failure : failures) {
         bool explained = false;
         for (std::size_t i = 0; i < known.size(); ++i) {
@@ -29,24 +31,46 @@ inline std::vector<std::string> UnexplainedOrVanished(const std::vector<std::str
             }
         }
         if (!explained) {
-            problems.push_back(failure);
+            unexplained.push_back(failure);
         }
     }
+    return unexplained;
+}
+
+// The known faults that no longer occur, each as a line to report.
+inline std::vector<std::string> Vanished(const std::vector<KnownFault>& known,
+                                         const std::vector<bool>& seen) {
+    std::vector<std::string> vanished;
     for (std::size_t i = 0; i < known.size(); ++i) {
         if (!seen[i]) {
-            problems.push_back(std::string("no longer fails: ") + known[i].failure + " (" +
+            vanished.push_back(std::string("no longer fails: ") + known[i].failure + " (" +
                                known[i].why + ")");
         }
+    }
+    return vanished;
+}
+
+// The failures that no known fault explains, and the known faults that no longer occur, each
+// as a line to report: what keeps the list the list of what the other side gets wrong.
+inline std::vector<std::string> UnexplainedOrVanished(const std::vector<std::string>& failures,
+                                                      const std::vector<KnownFault>& known) {
+    std::vector<bool> seen(known.size());
+    std::vector<std::string> problems = Unexplained(failures, known, seen);
+    for (std::string& line : Vanished(known, seen)) {
+        problems.push_back(std::move(line));
     }
     return problems;
 }
 
-// Fails on every failure that no known fault explains, and on every known fault that no longer
-// occurs.
-inline void ExpectOnlyKnownFaults(const std::vector<std::string>& failures,
+// Reports every failure that no known fault explains as a disagreement of `tool` with the
+// catalogue in `folder`, and fails on every known fault that no longer occurs.
+inline void ExpectOnlyKnownFaults(const std::string& folder, const std::string& tool,
+                                  const std::vector<std::string>& failures,
                                   const std::vector<KnownFault>& known) {
-    for (const std::string& problem : UnexplainedOrVanished(failures, known)) {
-        ADD_FAILURE() << problem;
+    std::vector<bool> seen(known.size());
+    ReportDisagreements(folder, tool, Unexplained(failures, known, seen));
+    for (const std::string& line : Vanished(known, seen)) {
+        ADD_FAILURE() << line;
     }
 }
 

@@ -71,6 +71,7 @@ const std::vector<KnownFault> kZ180Faults = {
 TEST(Sz80OnZ180Catalogue, Hd64180RowsRunAsTheirCellsSay) {
     const fixtures::ScopedWorkingFolder folder;
     ExpectOnlyKnownFaults(
+        ".", "sz80",
         CheckRowsOnSz80(ReadRows(ShippedCatalogueIn(".").database), "+", "Z180", Z80Calibration(),
                         kSz80Seed, kSz80StatesPerRow, folder.path()),
         kZ180Faults);
@@ -199,7 +200,8 @@ const std::vector<KnownFault> kMameErrors = {
 };
 
 TEST(Z180Catalogue, EveryCountIsMamesButForItsListedErrors) {
-    ExpectOnlyKnownFaults(CheckCyclesAgainstMame(Z180Rows(), MameTables()), kMameErrors);
+    ExpectOnlyKnownFaults("z180", "MAME", CheckCyclesAgainstMame(Z180Rows(), MameTables()),
+                          kMameErrors);
 }
 
 // The MAME check on copies of the catalogue with one count changed: a new difference is reported,

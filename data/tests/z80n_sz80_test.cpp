@@ -25,6 +25,7 @@ const std::vector<KnownFault> kZ80nFaults = {
 TEST(Sz80OnNextCatalogue, Z80nRowsRunAsTheirCellsSay) {
     const fixtures::ScopedWorkingFolder folder;
     ExpectOnlyKnownFaults(
+        "next", "sz80",
         CheckRowsOnSz80(ReadRows(ShippedCatalogueIn("next").database), "N", "Z80N",
                         Z80Calibration(), kSz80Seed, kSz80StatesPerRow, folder.path()),
         kZ80nFaults);

@@ -82,12 +82,19 @@ echo "ok: the entry has the actions ${labels[*]:1}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x_session.sh"
 
-# The text of the detail field, copied out of the window through the clipboard.
+# The text of the detail field, copied out of the window through the clipboard; waits until the
+# clipboard holds text that begins as expected (the program copies when it gets its turn), and
+# gives what it holds then.
 detail_text() {
+    local expected=$1
     click_control detail
     xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    xclip -o -selection clipboard 2>/dev/null | head -1
+    clipboard_begins_so() {
+        copied=$(xclip -o -selection clipboard 2>/dev/null | head -1)
+        [[ $copied == "$expected"* ]]
+    }
+    wait_until 3 clipboard_begins_so || true
+    echo "$copied"
 }
 
 # What a catalogue's window must show, read from its installed file: the first row's mnemonic
@@ -114,22 +121,27 @@ expect_launcher_shows() {
     PATH=$root/usr/bin:$PATH start_program "$folder"
     click_control row 0
     local first
-    first=$(detail_text)
+    first=$(detail_text "$first_row,")
     [[ $first == "$first_row,"* ]] || fail "$what: the first row reads '$first', not '$first_row ...'"
     click_control opcode
     xdotool type --delay 30 'ed 30'
-    sleep 0.5
     if [[ $ed30 == none ]]; then
-        [[ $(list_ink) -eq 0 ]] || fail "$what: the opcode filter ED 30 lists rows"
+        list_empty() { [[ $(list_ink) -eq 0 ]]; }
+        wait_until 10 list_empty || fail "$what: the opcode filter ED 30 lists rows"
     else
-        click_control row 0
+        # The list narrows when the program gets its turn; the first row's text tells when.
         local listed
-        listed=$(detail_text)
+        row_listed() {
+            click_control row 0
+            listed=$(detail_text "$ed30 ")
+            [[ $listed == "$ed30 "* ]]
+        }
+        wait_until 10 row_listed || true
         [[ $listed == "$ed30 "* ]] || fail "$what: ED 30 lists '$listed', not '$ed30 ...'"
     fi
     echo "ok: $what starts Kestrine in its folder: '$first', ED 30 ${ed30}"
-    xdotool key Escape
-    expect_exit_zero_within 1 "$what on Escape"
+    press_key Escape
+    expect_exit_zero "$what on Escape"
     unset program
 }
 

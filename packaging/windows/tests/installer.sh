@@ -89,11 +89,17 @@ expect_shortcut() {
     [[ ${start_in%/} == "$folder" ]] || fail "\"$name\" starts in $start_in, not $folder"
     program=(wine "$exe_windows")
     start_program "$start_in"
-    [[ $(list_ink) -gt 3 ]] || fail "\"$name\": the list is empty"
-    # A click first: a key pressed before the window manager has given it the focus is lost.
+    list_has_rows() { [[ $(list_ink) -gt 3 ]]; }
+    wait_until 20 list_has_rows || fail "\"$name\": the list is empty"
+    # A click first, and Escape only once the program has shown the clicked row: a key pressed
+    # before the window manager has given it the focus is lost, and under load the first window
+    # of a wine session can take many seconds to take the focus (wine's desktop process, which
+    # its first window starts, stalls then), 60 s at the most, as a hang detector.
     click_control row 0
-    xdotool key Escape
-    expect_exit_zero_within 5 "\"$name\", started in its folder with the catalogue's rows,"
+    detail_filled() { [[ $(detail_ink) -gt 0 ]]; }
+    wait_until 60 detail_filled || fail "\"$name\": a click on a row showed nothing in 60 s"
+    press_key Escape
+    expect_exit_zero "\"$name\", started in its folder with the catalogue's rows,"
 }
 expect_shortcut Kestrine "$install_folder"
 for i in "${!catalogues[@]}"; do
