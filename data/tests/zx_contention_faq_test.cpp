@@ -1,6 +1,6 @@
 // The ZX Spectrum catalogues: spectrum/z80s.db ends each description with the row's contention
-// pattern on the 48K's and 128K's ULA, taken from Fuse's Z80 core (data/zx_contention.tsv). Here the
-// patterns are held to a second source, the comp.sys.sinclair FAQ's contended-memory table,
+// pattern on the 48K's and 128K's ULA, taken from Fuse's Z80 core (data/zx_contention.tsv). Here
+// the patterns are held to a second source, the comp.sys.sinclair FAQ's contended-memory table,
 // family by family, and the +2A/+3 catalogue to cells of the FAQ's column for that machine.
 
 #include <gtest/gtest.h>
