@@ -79,6 +79,8 @@ if(BUILD_TESTING)
             message(FATAL_ERROR "GoogleTest from ${KESTRINE_GOOGLETEST_SOURCE} has no GTest::${library}")
         endif()
     endforeach()
+    # Test code: gtest-all.cc alone took a third of the Windows tree's compile time at -Os.
+    kestrine_compile_for_debugging(gtest gtest_main gmock gmock_main)
 endif()
 
 # --- Tests under wine ---------------------------------------------------------------------------

@@ -6,14 +6,6 @@
 
 namespace kestrine::catalogue_checks {
 
-namespace {
-
-std::uint16_t Word(std::uint64_t seed, std::uint64_t key) {
-    return static_cast<std::uint16_t>(SeededByte(seed, key) << 8 | SeededByte(seed, key + 1));
-}
-
-}  // namespace
-
 std::uint64_t TextSeed(const std::string& text) {
     std::uint64_t seed = 0;
     for (const char c : text) {
@@ -54,9 +46,11 @@ Placed PlaceInstruction(const Instruction& instruction, std::uint64_t seed) {
     MachineState& state = placed.state;
     state.seed = seed;
     Registers& r = state.registers;
-    r.af = Word(seed, 0), r.bc = Word(seed, 2), r.de = Word(seed, 4), r.hl = Word(seed, 6);
-    r.af2 = Word(seed, 8), r.bc2 = Word(seed, 10), r.de2 = Word(seed, 12), r.hl2 = Word(seed, 14);
-    r.ix = Word(seed, 16), r.iy = Word(seed, 18);
+    r.af = SeededWord(seed, 0), r.bc = SeededWord(seed, 2), r.de = SeededWord(seed, 4),
+    r.hl = SeededWord(seed, 6);
+    r.af2 = SeededWord(seed, 8), r.bc2 = SeededWord(seed, 10), r.de2 = SeededWord(seed, 12),
+    r.hl2 = SeededWord(seed, 14);
+    r.ix = SeededWord(seed, 16), r.iy = SeededWord(seed, 18);
     r.i = SeededByte(seed, 20), r.r = SeededByte(seed, 21);
     r.im = SeededByte(seed, 22) % 3;
     r.iff1 = SeededByte(seed, 23) & 1, r.iff2 = SeededByte(seed, 24) & 1;

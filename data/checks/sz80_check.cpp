@@ -9,6 +9,7 @@
 
 #include "cpu_model.h"
 #include "sz80_runner.h"
+#include "text.h"
 #include "z80ex_machine.h"
 
 namespace kestrine::catalogue_checks {
@@ -35,10 +36,6 @@ bool RepeatsOnB(const std::string& operation) {
 std::string Operation(const Row& row) {
     const std::string bare = row.Bare();
     return bare.substr(0, bare.find(' '));
-}
-
-std::uint16_t Word(std::uint64_t seed, std::uint64_t key) {
-    return static_cast<std::uint16_t>(SeededByte(seed, key) << 8 | SeededByte(seed, key + 1));
 }
 
 // One run of a row: the machine state as z80ex takes it, the same state for sz80, and the
@@ -123,9 +120,12 @@ std::vector<std::uint8_t> PortsOf(const Trial& trial) {
 // instructions' P/V and DJNZ take their other outcome.
 Registers SeededRegisters(const Row& row, std::uint64_t seed, int number) {
     Registers r;
-    r.af = Word(seed, 0), r.bc = Word(seed, 2), r.de = Word(seed, 4), r.hl = Word(seed, 6);
-    r.af2 = Word(seed, 8), r.bc2 = Word(seed, 10), r.de2 = Word(seed, 12), r.hl2 = Word(seed, 14);
-    r.ix = Word(seed, 16), r.iy = Word(seed, 18), r.sp = Word(seed, 20), r.pc = Word(seed, 22);
+    r.af = SeededWord(seed, 0), r.bc = SeededWord(seed, 2), r.de = SeededWord(seed, 4),
+    r.hl = SeededWord(seed, 6);
+    r.af2 = SeededWord(seed, 8), r.bc2 = SeededWord(seed, 10), r.de2 = SeededWord(seed, 12),
+    r.hl2 = SeededWord(seed, 14);
+    r.ix = SeededWord(seed, 16), r.iy = SeededWord(seed, 18), r.sp = SeededWord(seed, 20),
+    r.pc = SeededWord(seed, 22);
     r.i = SeededByte(seed, 24), r.r = SeededByte(seed, 25), r.im = SeededByte(seed, 26) % 3;
     r.iff1 = r.iff2 = SeededByte(seed, 27) & 1;
     if (RepeatsOnBc(Operation(row)) || (number % 4 == 2 && !RepeatsOnB(Operation(row)))) {
@@ -244,12 +244,6 @@ std::vector<std::size_t> StillWanting(const std::vector<Tally>& tallies) {
 
 int Flag(std::uint16_t af, std::size_t flag) {
     return (af >> kFlagBits[flag]) & 1;
-}
-
-std::string Hex(unsigned value, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
 }
 
 std::string StateText(const Trial& trial) {

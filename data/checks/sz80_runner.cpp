@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "text.h"
+
 namespace kestrine::catalogue_checks {
 
 namespace {
@@ -21,10 +23,9 @@ constexpr long kAfterStepMark = 710000000;
 constexpr long kOutputsMark = 720000000;
 constexpr long kMarkSpan = 10000000;
 
-std::string Hex(unsigned value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
+// A number as sz80's commands take it.
+std::string Sz80Number(unsigned value) {
+    return "0x" + Hex(value, 1);
 }
 
 std::string Quoted(const std::filesystem::path& path) {
@@ -34,10 +35,10 @@ std::string Quoted(const std::filesystem::path& path) {
 // `set mem SPACE ADDRESS BYTE...` for each run of consecutive addresses.
 void WriteBytes(std::ostream& out, const char* space, const Sz80Bytes& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        out << "set mem " << space << ' ' << Hex(bytes[i].first);
+        out << "set mem " << space << ' ' << Sz80Number(bytes[i].first);
         std::size_t j = i;
         do {
-            out << ' ' << Hex(bytes[j].second);
+            out << ' ' << Sz80Number(bytes[j].second);
             ++j;
         } while (j < bytes.size() && bytes[j].first == bytes[j - 1].first + 1);
         out << '\n';
@@ -76,19 +77,19 @@ void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
         ClearBytes(out, "rom", TouchedAddresses(*previous));
     }
     for (const auto& [name, value] : run.registers) {
-        out << "set mem regs16 " << name << ' ' << Hex(value) << '\n';
+        out << "set mem regs16 " << name << ' ' << Sz80Number(value) << '\n';
     }
     WriteBytes(out, "rom", run.memory);
     WriteBytes(out, "inputs", run.inputs);
-    out << "pc " << Hex(run.pc) << "\nstep\n"
+    out << "pc " << Sz80Number(run.pc) << "\nstep\n"
         << "expression " << kAfterStepMark + number << '\n'
         << "dump regs16 0 0xff\n";
     for (const std::uint16_t address : run.watchedMemory) {
-        out << "dump rom " << Hex(address) << ' ' << Hex(address) << '\n';
+        out << "dump rom " << Sz80Number(address) << ' ' << Sz80Number(address) << '\n';
     }
     out << "expression " << kOutputsMark + number << '\n';
     for (const std::uint8_t port : run.watchedOutputs) {
-        out << "dump outputs " << Hex(port) << ' ' << Hex(port) << '\n';
+        out << "dump outputs " << Sz80Number(port) << ' ' << Sz80Number(port) << '\n';
     }
 }
 

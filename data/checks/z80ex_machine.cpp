@@ -90,6 +90,10 @@ std::uint8_t SeededByte(std::uint64_t seed, std::uint64_t key) {
     return (bits >> 8) % 8 == 0 ? edges[(bits >> 16) % 4] : static_cast<std::uint8_t>(bits);
 }
 
+std::uint16_t SeededWord(std::uint64_t seed, std::uint64_t key) {
+    return static_cast<std::uint16_t>(SeededByte(seed, key) << 8 | SeededByte(seed, key + 1));
+}
+
 std::string Registers::Text() const {
     char text[160];
     std::snprintf(text, sizeof text,

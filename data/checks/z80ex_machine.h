@@ -112,4 +112,7 @@ std::uint64_t Mix(std::uint64_t value);
 // A byte drawn from a seed and a key: one in eight is one of 00, 7F, 80 and FF.
 std::uint8_t SeededByte(std::uint64_t seed, std::uint64_t key);
 
+// A word of two such bytes, the high one drawn with `key`, the low one with `key + 1`.
+std::uint16_t SeededWord(std::uint64_t seed, std::uint64_t key);
+
 }  // namespace kestrine::catalogue_checks

@@ -19,7 +19,7 @@
 namespace kestrine::catalogue_checks {
 namespace {
 
-constexpr std::uint64_t kSeed = 0x48C;
+constexpr std::uint64_t kContentionSeed = 0x48C;
 
 TEST(ContentionPattern, ReadsEachKindOfCycle) {
     const PatternParse parse = ParseContentionPattern(
@@ -198,7 +198,8 @@ TEST(ContentionCheck, EveryShippedPatternAgreesWithZ80ex) {
         ++checked;
         const std::vector<Row> rows = ReadRows(shipped.database);
         ASSERT_FALSE(rows.empty());
-        for (const std::string& failure : CheckContentionOnZ80ex(rows, model->contention, kSeed)) {
+        for (const std::string& failure :
+             CheckContentionOnZ80ex(rows, model->contention, kContentionSeed)) {
             ADD_FAILURE() << failure;
         }
     }
@@ -346,7 +347,7 @@ TEST(ContentionCheck, ReportsAFaultPlantedInAPattern) {
     for (const PlantedPattern& planted : kPlantedPatterns) {
         SCOPED_TRACE(planted.name);
         const std::vector<std::string> failures = CheckContentionOnZ80ex(
-            {RowWithPattern(planted.opcode, planted.pattern)}, planted.contention, kSeed);
+            {RowWithPattern(planted.opcode, planted.pattern)}, planted.contention, kContentionSeed);
         EXPECT_TRUE(ReportsInOrder(failures, planted.reported));
     }
 }
@@ -401,8 +402,8 @@ TEST(ContentionCheck, ReportsAFaultPlantedInACopyOfEachCatalogue) {
                         row);
         ASSERT_EQ(rows.size(), 1u);
         const SpectrumContention contention = CpuModelOf(shipped.machine)->contention;
-        EXPECT_TRUE(
-            ReportsInOrder(CheckContentionOnZ80ex(rows, contention, kSeed), planted.reported));
+        EXPECT_TRUE(ReportsInOrder(CheckContentionOnZ80ex(rows, contention, kContentionSeed),
+                                   planted.reported));
     }
 }
 

@@ -19,7 +19,7 @@
 namespace kestrine::catalogue_checks {
 namespace {
 
-constexpr std::uint64_t kSeed = 0xC9C;
+constexpr std::uint64_t kCpcSeed = 0xC9C;
 
 // Counts that a table made by dividing the T-states by four and rounding would show, and a wrong
 // outcome of a conditional and of a repeating instruction.
@@ -50,7 +50,7 @@ TEST(CpcCatalogue, ReportsACountPlantedInACopy) {
         const std::vector<Row> rows =
             ReadRows(fixtures::Utf8Path(copy), "select * from z80 where " + row);
         ASSERT_EQ(rows.size(), 1u);
-        const std::vector<std::string> failures = CheckRowsOnZ80ex(rows, AmstradCpc(), kSeed);
+        const std::vector<std::string> failures = CheckRowsOnZ80ex(rows, AmstradCpc(), kCpcSeed);
         EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [&](const auto& text) {
             return text.starts_with(planted.reported);
         })) << testing::PrintToString(failures);

@@ -26,7 +26,7 @@ namespace kestrine::catalogue_checks {
 namespace {
 
 // Seeded, so that a failure reproduces; the state in its message reproduces it alone.
-constexpr std::uint64_t kSeed = 0x5A17;
+constexpr std::uint64_t kToolsSeed = 0x5A17;
 
 struct Catalogue {
     ShippedCatalogue shipped;
@@ -66,7 +66,7 @@ TEST_P(IndependentTools, EveryZ80RowRunsOnZ80exAsItsCellsSay) {
     const std::vector<Row> rows = ReadRows(GetParam().shipped.database);
     ASSERT_FALSE(rows.empty());
     ReportDisagreements(GetParam().shipped.folder, "z80ex",
-                        CheckRowsOnZ80ex(rows, GetParam().model, kSeed));
+                        CheckRowsOnZ80ex(rows, GetParam().model, kToolsSeed));
 }
 
 TEST_P(IndependentTools, EveryOpcodeAndMnemonicAgreeWithBinutils) {
@@ -117,7 +117,7 @@ TEST(IndependentTools, ReportAnErrorPlantedInEachKindOfCell) {
                                                   planted.update, planted.row);
         ASSERT_EQ(rows.size(), 1u);
         const std::vector<std::string> failures =
-            planted.onEmulator ? CheckRowsOnZ80ex(rows, Z80WithHd64180(), kSeed)
+            planted.onEmulator ? CheckRowsOnZ80ex(rows, Z80WithHd64180(), kToolsSeed)
                                : CheckRowsWithBinutils(rows, Z80WithHd64180(), folder.path());
         EXPECT_TRUE(Reports(failures, planted.reported));
     }
@@ -133,7 +133,7 @@ TEST(IndependentTools, ReportAWrongMsxWaitStateCount) {
     const std::vector<Row> rows =
         ReadRows(fixtures::Utf8Path(copy), "select * from z80 where opcode = 'DD CB d 06'");
     ASSERT_EQ(rows.size(), 1u);
-    const std::vector<std::string> failures = CheckRowsOnZ80ex(rows, MsxZ80(), kSeed);
+    const std::vector<std::string> failures = CheckRowsOnZ80ex(rows, MsxZ80(), kToolsSeed);
     ASSERT_FALSE(failures.empty());
     EXPECT_TRUE(failures.front().starts_with(
         "opcode DD CB d 06 RLC (IX+d)*: cyc 27: a run took 23 T-states and 2 wait states for its "
