@@ -32,12 +32,16 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \
 # same objects (their debug information then names the folder of the clone that compiled them).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The dependencies come from the compiler's own -MD output: a miss compiles once, with no second
+# run of the preprocessor to compute the key.
+export CCACHE_DEPEND := 1
 configure_preset = cmake --preset $(1) -DCMAKE_C_COMPILER_LAUNCHER=ccache \
                    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 
 .PHONY: all deps configure build check test sanitized sanitized-build fuzz run screenshot bench \
         package format clean windows windows-deps windows-build windows-test bench-windows \
-        screenshot-windows stress test-linux test-windows test-sanitized windows-tree
+        screenshot-windows stress test-linux test-windows test-sanitized windows-tree \
+        sqlite-amalgamation
 
 all: build
 
@@ -59,22 +63,24 @@ check: build
 	@ctest --preset default --label-exclude '^slow$$'
 
 # Everything: every test of the Linux tree, the sanitized tree's, and the Windows tree's under
-# wine. Once the Linux tree is built, its tests run while the Windows tree is built and tested;
-# the sanitized tree is built after the Windows one, not beside it, as two builds at once beside
-# the tests would only take turns on two processors. Each part's output comes when it ends.
-test: build windows-deps
+# wine. The SQLite amalgamation for Windows is fetched and made while the Linux tree builds; then
+# three lanes run side by side: the Linux tests, the Windows tree's build and then its tests
+# (mostly waiting on wine), and the sanitized tree's build, at the lowest priority so that it
+# takes only the time the other two leave, and then its tests. Each lane's output comes when it
+# ends.
+test: deps windows-deps
+	@$(MAKE) --no-print-directory -j2 build sqlite-amalgamation
 	@$(MAKE) --no-print-directory -j3 --output-sync=recurse test-linux test-windows test-sanitized
 
-# The three parts of make test, for a Linux tree already built.
+# The three lanes of make test, for a Linux tree already built.
 test-linux:
 	@ctest --preset default
 
 test-windows: windows-tree
 	@ctest --preset $(WINDOWS)
 
-test-sanitized: | windows-tree
-	@$(call configure_preset,$(SANITIZED))
-	@cmake --build --preset $(SANITIZED)
+test-sanitized:
+	@nice -n 19 $(MAKE) --no-print-directory sanitized-build
 	@ctest --preset $(SANITIZED)
 
 sanitized: sanitized-build
@@ -144,6 +150,10 @@ format:
 	@scripts/install-deps.sh cmake clang-format
 	@cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P cmake/CheckFormat.cmake
 
-# The SQLite amalgamation for Windows stays in the user's cache folder (cmake/WindowsBuild.cmake).
+# The SQLite amalgamation for Windows, in the user's cache folder (cmake/SqliteAmalgamation.cmake).
+sqlite-amalgamation: windows-deps
+	@cmake -P cmake/SqliteAmalgamation.cmake
+
+# The SQLite amalgamation for Windows stays in the user's cache folder.
 clean:
 	rm -rf $(BUILD) build-$(SANITIZED) build-$(WINDOWS)

@@ -21,27 +21,11 @@ add_link_options(-fstack-protector-strong)
 
 # --- SQLite -------------------------------------------------------------------------------------
 
-# Kept in the user's cache folder, outside the clone and the build tree, one folder for each
-# Debian version of SQLite: a fresh clone or a removed build-windows/ does not fetch the source
-# again, and a Debian update of sqlite3 fetches its own. The script makes it on a new machine.
-if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(user_cache $ENV{XDG_CACHE_HOME})
-else()
-    set(user_cache $ENV{HOME}/.cache)
-endif()
-execute_process(COMMAND dpkg-query -W [=[-f=${Version}]=] libsqlite3-dev
-                OUTPUT_VARIABLE system_sqlite_version ERROR_QUIET)
-string(REPLACE ":" "_" system_sqlite_version "${system_sqlite_version}")
-set(KESTRINE_SQLITE_AMALGAMATION ${user_cache}/kestrine/sqlite-${system_sqlite_version}
+include(${CMAKE_CURRENT_LIST_DIR}/SqliteAmalgamation.cmake)
+kestrine_sqlite_amalgamation_folder(default_amalgamation)
+set(KESTRINE_SQLITE_AMALGAMATION ${default_amalgamation}
     CACHE PATH "Folder of sqlite3.c and sqlite3.h made by scripts/sqlite-amalgamation.sh")
-if(NOT EXISTS ${KESTRINE_SQLITE_AMALGAMATION}/sqlite3.c)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/sqlite-amalgamation.sh
-                            ${KESTRINE_SQLITE_AMALGAMATION}
-                    RESULT_VARIABLE amalgamation_result)
-    if(NOT amalgamation_result EQUAL 0)
-        message(FATAL_ERROR "No SQLite amalgamation in ${KESTRINE_SQLITE_AMALGAMATION}")
-    endif()
-endif()
+kestrine_make_sqlite_amalgamation(${KESTRINE_SQLITE_AMALGAMATION})
 file(READ ${KESTRINE_SQLITE_AMALGAMATION}/VERSION sqlite_version)
 string(STRIP "${sqlite_version}" sqlite_version)
 message(STATUS "SQLite ${sqlite_version}, amalgamation from Debian's source package")

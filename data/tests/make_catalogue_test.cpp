@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/fixtures.h"
+#include "program_folder.h"
 
 namespace kestrine::catalogue_checks {
 namespace {
@@ -87,8 +88,8 @@ protected:
     }
     // Runs the tool with the given (quoted) arguments.
     int RunTool(const std::string& arguments) {
-        const std::string command = std::string("'") + KESTRINE_MAKE_CATALOGUE + "' " + arguments +
-                                    " 2>'" + (folder_ / "stderr.txt").string() + "'";
+        const std::string command = "'" + InProgramFolder(KESTRINE_MAKE_CATALOGUE) + "' " +
+                                    arguments + " 2>'" + (folder_ / "stderr.txt").string() + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -17,6 +17,7 @@
 #include "known_faults.h"
 #include "mame_z180_check.h"
 #include "planted_errors.h"
+#include "program_folder.h"
 #include "rows_check.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
@@ -151,7 +152,8 @@ TEST(Z180Catalogue, HoldsTheDocumentedRowsAndNoUndocumentedOne) {
 }
 
 const MameZ180Tables& MameTables() {
-    static const MameZ180Tables tables = ReadMameZ180Tables(KESTRINE_MAME_Z180_TABLES);
+    static const MameZ180Tables tables =
+        ReadMameZ180Tables(InProgramFolder(KESTRINE_MAME_Z180_TABLES));
     return tables;
 }
 
