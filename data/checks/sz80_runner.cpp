@@ -1,7 +1,6 @@
 #include "sz80_runner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +13,20 @@ namespace kestrine::catalogue_checks {
 
 namespace {
 
-// sz80 echoes nothing of a command file, so the numbers that `expression` prints mark where a
-// case's output begins, where the step's report ends and where the ports' bytes begin.
-constexpr long kCaseMark = 700000000;
-constexpr long kAfterStepMark = 710000000;
-constexpr long kOutputsMark = 720000000;
+// sz80 prints each command of the file before what the command prints, and `expression` prints
+// its number alone on a line, so numbers from these ranges mark where each part of the output
+// begins: the register names (once a process), then for each case its step, its registers, its
+// memory and its ports. A mark is the part's base plus the case's number.
+enum class Section { kNames, kStep, kRegisters, kMemory, kOutputs, kNone };
+constexpr long kFirstMark = 690000000;
 constexpr long kMarkSpan = 10000000;
+constexpr long kEndOfMarks = kFirstMark + kMarkSpan * static_cast<long>(Section::kNone);
+
+std::string Mark(Section section, std::size_t number = 0) {
+    const long mark =
+        kFirstMark + kMarkSpan * static_cast<long>(section) + static_cast<long>(number);
+    return "expression " + std::to_string(mark) + '\n';
+}
 
 std::string Hex(unsigned value) {
     char text[12];
@@ -65,13 +72,11 @@ std::vector<std::uint16_t> TouchedAddresses(const Sz80Case& run) {
     return addresses;
 }
 
-// One case. Filling all 64K of memory for each case cost sz80 more than the step itself, so
-// memory is filled once per file and each case clears only what the case before it set or read
-// back; the ports (a byte wide in sz80's Z80 family) are cleared whole.
-void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
-               std::size_t number) {
-    out << "expression " << kCaseMark + number << '\n'
-        << "fill inputs 0 0xff 0\nfill outputs 0 0xff 0\n";
+// The machine before the step. Filling all 64K of memory for each case cost sz80 more than the
+// step itself, so memory is filled once per file and each case clears only what the case before
+// it set or read back; the ports (a byte wide in sz80's Z80 family) are cleared whole.
+void WriteSetUp(std::ostream& out, const Sz80Case& run, const Sz80Case* previous) {
+    out << "fill inputs 0 0xff 0\nfill outputs 0 0xff 0\n";
     if (previous != nullptr) {
         ClearBytes(out, "rom", TouchedAddresses(*previous));
     }
@@ -80,64 +85,117 @@ void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
     }
     WriteBytes(out, "rom", run.memory);
     WriteBytes(out, "inputs", run.inputs);
+}
+
+// One case: the machine, the step, and what it left, each part after its mark. The registers
+// come as one line of hex words, in the order of the names read at the start.
+void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
+               std::size_t number) {
+    out << Mark(Section::kStep, number);
+    WriteSetUp(out, run, previous);
     out << "pc " << Hex(run.pc) << "\nstep\n"
-        << "expression " << kAfterStepMark + number << '\n'
-        << "dump regs16 0 0xff\n";
+        << Mark(Section::kRegisters, number) << "dump /h regs16 0 0xff 256\n"
+        << Mark(Section::kMemory, number);
     for (const std::uint16_t address : run.watchedMemory) {
         out << "dump rom " << Hex(address) << ' ' << Hex(address) << '\n';
     }
-    out << "expression " << kOutputsMark + number << '\n';
+    out << Mark(Section::kOutputs, number);
     for (const std::uint8_t port : run.watchedOutputs) {
         out << "dump outputs " << Hex(port) << ' ' << Hex(port) << '\n';
     }
 }
 
-enum class Section { kNone, kStep, kRegisters, kOutputs };
+// The start of a command file. sz80 stops a program whose SP falls below its stack limit (F000),
+// and a case puts SP anywhere. Its memory starts with whatever the process found there. Its code
+// analysis would label and disassemble each byte that a case sets, which nothing here reads.
+// The named dump of the registers gives the order of the hex words in each case's dump.
+void WriteStart(std::ostream& out) {
+    out << "set option analyzer false\nset mem cpu_0_cfg 0 0\nfill rom 0 0xffff 0\n"
+        << Mark(Section::kNames) << "dump regs16 0 0xff\n";
+}
 
 // Reads sz80's output into the steps, section by section between the marks.
+// sscanf rather than std::regex: a run of every Z80 row prints a million lines.
 class OutputReader {
 public:
     explicit OutputReader(std::vector<Sz80Step>& steps) : steps_(steps) {}
 
-    // sscanf rather than std::regex: a run of every Z80 row prints a million lines.
     void Read(const std::string& line) {
         const char* text = line.c_str();
-        long mark = 0;
-        int used = 0;
-        char name[32];
-        unsigned address = 0, value = 0;
-        if (std::sscanf(text, " %ld %n", &mark, &used) == 1 && text[used] == '\0' &&
-            mark >= kCaseMark && mark < kOutputsMark + kMarkSpan) {
-            Mark(mark);
-        } else if (step_ == nullptr) {
+        if (ReadMark(text) || (step_ == nullptr && section_ != Section::kNames)) {
             return;
-        } else if (section_ == Section::kStep) {
-            step_->report += line + '\n';
-            ReadStop(text);
-        } else if (std::sscanf(text, "0x%*x %31[A-Z0-9_]: 0b%*[01] 0x%x", name, &value) == 2) {
-            step_->registers[name] = static_cast<std::uint16_t>(value);
-        } else if (ReadByte(text, address, value)) {
-            (section_ == Section::kOutputs ? step_->outputs : step_->memory)
-                .emplace_back(static_cast<std::uint16_t>(address),
-                              static_cast<std::uint8_t>(value));
+        }
+        switch (section_) {
+            case Section::kNames:
+                ReadName(text);
+                break;
+            case Section::kStep:
+                step_->report += line + '\n';
+                ReadStop(text);
+                break;
+            case Section::kRegisters:
+                ReadRegisters(text);
+                break;
+            case Section::kMemory:
+            case Section::kOutputs:
+                ReadByte(text, section_ == Section::kMemory ? step_->memory : step_->outputs);
+                break;
+            case Section::kNone:
+                break;
         }
     }
 
 private:
-    // "0x0201    5a .", or with the label that sz80's code analysis gives an address:
-    // "0x0000 .loop$0:    d5 .".
-    static bool ReadByte(const char* text, unsigned& address, unsigned& value) {
+    // A line that is one of the marks' numbers and nothing else.
+    bool ReadMark(const char* text) {
+        long mark = 0;
         int used = 0;
-        if (std::sscanf(text, "0x%x %n", &address, &used) != 1 || used == 0) {
+        if (std::sscanf(text, " %ld %n", &mark, &used) != 1 || text[used] != '\0' ||
+            mark < kFirstMark || mark >= kEndOfMarks) {
             return false;
         }
-        const char* rest = text + used;
-        if (const char* blank = std::strchr(rest, ' '); blank && blank > rest && blank[-1] == ':') {
-            rest = blank;
+        const auto number = static_cast<std::size_t>(mark % kMarkSpan);
+        section_ = static_cast<Section>((mark - kFirstMark) / kMarkSpan);
+        step_ = number < steps_.size() ? &steps_[number] : nullptr;
+        return true;
+    }
+
+    // "0x7 ALT_AF:         0b0000000000000000 0x0000 '..'     0"
+    void ReadName(const char* text) {
+        unsigned index = 0;
+        char name[32];
+        if (std::sscanf(text, "0x%x %31[A-Z0-9_]:", &index, name) == 2 && index < 256) {
+            names_.resize(std::max<std::size_t>(names_.size(), index + 1));
+            names_[index] = name;
         }
-        int length = 0;
-        return std::sscanf(rest, " %2x%n", &value, &length) == 1 && rest[length] == ' ' &&
-               length >= 2 && std::isxdigit(static_cast<unsigned char>(rest[length - 2]));
+    }
+
+    // "0x0 5a00 0000 0000 4000 0000 0000 0000 0000 0000 0000 0000 .Z.....@..............": a
+    // word for each name from the first address on, then the words as text.
+    void ReadRegisters(const char* text) {
+        unsigned index = 0;
+        int used = 0;
+        if (std::sscanf(text, "0x%x%n", &index, &used) != 1) {
+            return;
+        }
+        for (const char* rest = text + used; index < names_.size(); ++index) {
+            unsigned value = 0;
+            if (std::sscanf(rest, " %4x%n", &value, &used) != 1 || used != 5) {
+                return;
+            }
+            step_->registers[names_[index]] = static_cast<std::uint16_t>(value);
+            rest += used;
+        }
+    }
+
+    // "0x0201    5a ."
+    static void ReadByte(const char* text, Sz80Bytes& read) {
+        unsigned address = 0, value = 0;
+        int used = 0;
+        if (std::sscanf(text, "0x%x %2x%n", &address, &value, &used) == 2 && text[used] == ' ') {
+            read.emplace_back(static_cast<std::uint16_t>(address),
+                              static_cast<std::uint8_t>(value));
+        }
     }
 
     // "Stop at 0x000102: (109) stepped 11 ticks"
@@ -154,15 +212,8 @@ private:
         }
     }
 
-    void Mark(long mark) {
-        const std::size_t number = static_cast<std::size_t>(mark % kMarkSpan);
-        step_ = number < steps_.size() ? &steps_[number] : nullptr;
-        section_ = mark < kAfterStepMark ? Section::kStep
-                   : mark < kOutputsMark ? Section::kRegisters
-                                         : Section::kOutputs;
-    }
-
     std::vector<Sz80Step>& steps_;
+    std::vector<std::string> names_;  // sz80's name of each register, by its place in regs16
     Sz80Step* step_ = nullptr;
     Section section_ = Section::kNone;
 };
@@ -180,9 +231,7 @@ bool RunShard(const std::string& cpuType, const std::vector<Sz80Case>& cases, st
     const std::filesystem::path output = ShardFile(folder, cpuType, first, ".out");
     {
         std::ofstream out(commands);
-        // sz80 stops a program whose SP falls below its stack limit (F000); a case puts SP
-        // anywhere. Its memory starts with whatever the process found there.
-        out << "set mem cpu_0_cfg 0 0\nfill rom 0 0xffff 0\n";
+        WriteStart(out);
         for (std::size_t i = first; i < last; ++i) {
             WriteCase(out, cases[i], i == first ? nullptr : &cases[i - 1], i);
         }
