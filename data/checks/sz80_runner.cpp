@@ -38,27 +38,42 @@ std::string Quoted(const std::filesystem::path& path) {
     return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
 }
 
-// `set mem SPACE ADDRESS BYTE...` for each run of consecutive addresses.
+// How many addresses from `first` on go up one by one: the length of one `fill` or `dump`.
+template <typename Address>
+std::size_t RunLength(const std::vector<Address>& addresses, std::size_t first) {
+    std::size_t last = first + 1;
+    while (last < addresses.size() && addresses[last] == addresses[last - 1] + 1) {
+        ++last;
+    }
+    return last - first;
+}
+
+// `fill SPACE ADDRESS ADDRESS BYTE` for each byte. sz80 answers `set mem` with a dump of what it
+// set, one write to its output for each field; a fill prints nothing of its own.
 void WriteBytes(std::ostream& out, const char* space, const Sz80Bytes& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        out << "set mem " << space << ' ' << Hex(bytes[i].first);
-        std::size_t j = i;
-        do {
-            out << ' ' << Hex(bytes[j].second);
-            ++j;
-        } while (j < bytes.size() && bytes[j].first == bytes[j - 1].first + 1);
-        out << '\n';
-        i = j;
+    for (const auto& [address, byte] : bytes) {
+        out << "fill " << space << ' ' << Hex(address) << ' ' << Hex(address) << ' ' << Hex(byte)
+            << '\n';
     }
 }
 
-// `set mem SPACE ADDRESS 0...` for each address, so that the next case finds 00 there again.
-void ClearBytes(std::ostream& out, const char* space, const std::vector<std::uint16_t>& addresses) {
-    Sz80Bytes zeros;
-    for (const std::uint16_t address : addresses) {
-        zeros.emplace_back(address, 0);
+// `fill rom FIRST LAST 0` for each run of the addresses, so that the next case finds 00 there.
+void ClearBytes(std::ostream& out, const std::vector<std::uint16_t>& addresses) {
+    for (std::size_t i = 0, length = 0; i < addresses.size(); i += length) {
+        length = RunLength(addresses, i);
+        out << "fill rom " << Hex(addresses[i]) << ' '
+            << Hex(static_cast<unsigned>(addresses[i] + length - 1)) << " 0\n";
     }
-    WriteBytes(out, space, zeros);
+}
+
+// `dump /h SPACE FIRST LAST LENGTH` for each run of the addresses: one line of hex bytes a run.
+template <typename Address>
+void WriteDumps(std::ostream& out, const char* space, const std::vector<Address>& addresses) {
+    for (std::size_t i = 0, length = 0; i < addresses.size(); i += length) {
+        length = RunLength(addresses, i);
+        out << "dump /h " << space << ' ' << Hex(addresses[i]) << ' '
+            << Hex(static_cast<unsigned>(addresses[i] + length - 1)) << ' ' << length << '\n';
+    }
 }
 
 // The addresses that a case sets or reads back: what the next case must find at 00 again.
@@ -74,14 +89,16 @@ std::vector<std::uint16_t> TouchedAddresses(const Sz80Case& run) {
 
 // The machine before the step. Filling all 64K of memory for each case cost sz80 more than the
 // step itself, so memory is filled once per file and each case clears only what the case before
-// it set or read back; the ports (a byte wide in sz80's Z80 family) are cleared whole.
+// it set or read back; the ports (a byte wide in sz80's Z80 family) are cleared whole. A register
+// is set by `expression`, which prints the one number, where `set mem regs16` prints each of the
+// register's binary digits with a write of its own.
 void WriteSetUp(std::ostream& out, const Sz80Case& run, const Sz80Case* previous) {
     out << "fill inputs 0 0xff 0\nfill outputs 0 0xff 0\n";
     if (previous != nullptr) {
-        ClearBytes(out, "rom", TouchedAddresses(*previous));
+        ClearBytes(out, TouchedAddresses(*previous));
     }
     for (const auto& [name, value] : run.registers) {
-        out << "set mem regs16 " << name << ' ' << Hex(value) << '\n';
+        out << "expression " << name << '=' << Hex(value) << '\n';
     }
     WriteBytes(out, "rom", run.memory);
     WriteBytes(out, "inputs", run.inputs);
@@ -96,13 +113,9 @@ void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
     out << "pc " << Hex(run.pc) << "\nstep\n"
         << Mark(Section::kRegisters, number) << "dump /h regs16 0 0xff 256\n"
         << Mark(Section::kMemory, number);
-    for (const std::uint16_t address : run.watchedMemory) {
-        out << "dump rom " << Hex(address) << ' ' << Hex(address) << '\n';
-    }
+    WriteDumps(out, "rom", run.watchedMemory);
     out << Mark(Section::kOutputs, number);
-    for (const std::uint8_t port : run.watchedOutputs) {
-        out << "dump outputs " << Hex(port) << ' ' << Hex(port) << '\n';
-    }
+    WriteDumps(out, "outputs", run.watchedOutputs);
 }
 
 // The start of a command file. sz80 stops a program whose SP falls below its stack limit (F000),
@@ -118,7 +131,8 @@ void WriteStart(std::ostream& out) {
 // sscanf rather than std::regex: a run of every Z80 row prints a million lines.
 class OutputReader {
 public:
-    explicit OutputReader(std::vector<Sz80Step>& steps) : steps_(steps) {}
+    OutputReader(const std::vector<Sz80Case>& cases, std::vector<Sz80Step>& steps)
+        : cases_(cases), steps_(steps) {}
 
     void Read(const std::string& line) {
         const char* text = line.c_str();
@@ -137,8 +151,10 @@ public:
                 ReadRegisters(text);
                 break;
             case Section::kMemory:
+                ReadDump(text, case_->watchedMemory, step_->memory);
+                break;
             case Section::kOutputs:
-                ReadByte(text, section_ == Section::kMemory ? step_->memory : step_->outputs);
+                ReadDump(text, case_->watchedOutputs, step_->outputs);
                 break;
             case Section::kNone:
                 break;
@@ -157,6 +173,7 @@ private:
         const auto number = static_cast<std::size_t>(mark % kMarkSpan);
         section_ = static_cast<Section>((mark - kFirstMark) / kMarkSpan);
         step_ = number < steps_.size() ? &steps_[number] : nullptr;
+        case_ = number < cases_.size() ? &cases_[number] : nullptr;
         return true;
     }
 
@@ -188,13 +205,24 @@ private:
         }
     }
 
-    // "0x0201    5a ."
-    static void ReadByte(const char* text, Sz80Bytes& read) {
-        unsigned address = 0, value = 0;
+    // "0x7f55 99 a5 f8 ce ed .....": the bytes of the next run of the watched addresses, then
+    // the bytes as text (which can look like more bytes, so only the run's length is read).
+    template <typename Address>
+    static void ReadDump(const char* text, const std::vector<Address>& watched, Sz80Bytes& read) {
+        unsigned address = 0;
         int used = 0;
-        if (std::sscanf(text, "0x%x %2x%n", &address, &value, &used) == 2 && text[used] == ' ') {
-            read.emplace_back(static_cast<std::uint16_t>(address),
-                              static_cast<std::uint8_t>(value));
+        if (read.size() >= watched.size() || std::sscanf(text, "0x%x%n", &address, &used) != 1 ||
+            address != watched[read.size()]) {
+            return;
+        }
+        const char* rest = text + used;
+        for (std::size_t left = RunLength(watched, read.size()); left > 0; --left) {
+            unsigned byte = 0;
+            if (std::sscanf(rest, " %2x%n", &byte, &used) != 1 || used != 3) {
+                return;
+            }
+            read.emplace_back(watched[read.size()], static_cast<std::uint8_t>(byte));
+            rest += used;
         }
     }
 
@@ -212,9 +240,11 @@ private:
         }
     }
 
+    const std::vector<Sz80Case>& cases_;
     std::vector<Sz80Step>& steps_;
     std::vector<std::string> names_;  // sz80's name of each register, by its place in regs16
     Sz80Step* step_ = nullptr;
+    const Sz80Case* case_ = nullptr;
     Section section_ = Section::kNone;
 };
 
@@ -276,7 +306,7 @@ std::vector<Sz80Step> RunOnSz80(const std::string& cpuType, const std::vector<Sz
     }
     std::vector<Sz80Step> steps(cases.size());
     for (std::size_t shard = 0; shard < shards; ++shard) {
-        OutputReader reader(steps);
+        OutputReader reader(cases, steps);
         std::ifstream in(ShardFile(folder, cpuType, starts[shard], ".out"));
         for (std::string line; std::getline(in, line);) {
             reader.Read(line);
