@@ -58,7 +58,7 @@ build: configure
 	@cmake --build --preset default
 
 # The everyday loop: the Linux tree's tests, but for those labelled slow (the data cases on sz80,
-# a minute of two processors), which make test runs.
+# under half a minute of two processors), which make test runs.
 check: build
 	@ctest --preset default --label-exclude '^slow$$'
 

@@ -764,8 +764,8 @@ bool MovesPcElsewhere(const std::string& operation) {
     return kJumps.count(operation.substr(0, operation.find('.'))) == 1;
 }
 
-// sz80's disassembly of the instruction at PC, which `pc` prints unless PC is already there:
-// "0x0300  ? 52          LD     D,D", "?" while its code analysis has not seen the address.
+// sz80's disassembly of the instruction at PC, which `pc` prints after its warnings:
+// "0x0300  ? 52          LD     D,D", where "?" says that sz80 does not know the bytes for code.
 // Returns how many bytes it decodes and the word after them, or 0 and empty when it printed none.
 std::pair<std::size_t, std::string> DisassemblyAtPc(const std::string& report) {
     std::istringstream lines(report);

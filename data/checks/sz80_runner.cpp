@@ -1,7 +1,6 @@
 #include "sz80_runner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +15,20 @@ namespace kestrine::catalogue_checks {
 
 namespace {
 
-// sz80 echoes nothing of a command file, so the numbers that `expression` prints mark where a
-// case's output begins, where the step's report ends and where the ports' bytes begin.
-constexpr long kCaseMark = 700000000;
-constexpr long kAfterStepMark = 710000000;
-constexpr long kOutputsMark = 720000000;
+// sz80 prints each command of the file before what the command prints, and `expression` prints
+// its number alone on a line, so numbers from these ranges mark where each part of the output
+// begins: the register names (once a process), then for each case its step, its registers, its
+// memory and its ports. A mark is the part's base plus the case's number.
+enum class Section { kNames, kStep, kRegisters, kMemory, kOutputs, kNone };
+constexpr long kFirstMark = 690000000;
 constexpr long kMarkSpan = 10000000;
+constexpr long kEndOfMarks = kFirstMark + kMarkSpan * static_cast<long>(Section::kNone);
+
+std::string Mark(Section section, std::size_t number = 0) {
+    const long mark =
+        kFirstMark + kMarkSpan * static_cast<long>(section) + static_cast<long>(number);
+    return "expression " + std::to_string(mark) + '\n';
+}
 
 // A number as sz80's commands take it.
 std::string Sz80Number(unsigned value) {
@@ -32,27 +39,43 @@ std::string Quoted(const std::filesystem::path& path) {
     return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
 }
 
-// `set mem SPACE ADDRESS BYTE...` for each run of consecutive addresses.
+// How many addresses from `first` on go up one by one: the length of one `fill` or `dump`.
+template <typename Address>
+std::size_t RunLength(const std::vector<Address>& addresses, std::size_t first) {
+    std::size_t last = first + 1;
+    while (last < addresses.size() && addresses[last] == addresses[last - 1] + 1) {
+        ++last;
+    }
+    return last - first;
+}
+
+// `fill SPACE ADDRESS ADDRESS BYTE` for each byte. sz80 answers `set mem` with a dump of what it
+// set, one write to its output for each field; a fill prints nothing of its own.
 void WriteBytes(std::ostream& out, const char* space, const Sz80Bytes& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        out << "set mem " << space << ' ' << Sz80Number(bytes[i].first);
-        std::size_t j = i;
-        do {
-            out << ' ' << Sz80Number(bytes[j].second);
-            ++j;
-        } while (j < bytes.size() && bytes[j].first == bytes[j - 1].first + 1);
-        out << '\n';
-        i = j;
+    for (const auto& [address, byte] : bytes) {
+        out << "fill " << space << ' ' << Sz80Number(address) << ' ' << Sz80Number(address) << ' '
+            << Sz80Number(byte) << '\n';
     }
 }
 
-// `set mem SPACE ADDRESS 0...` for each address, so that the next case finds 00 there again.
-void ClearBytes(std::ostream& out, const char* space, const std::vector<std::uint16_t>& addresses) {
-    Sz80Bytes zeros;
-    for (const std::uint16_t address : addresses) {
-        zeros.emplace_back(address, 0);
+// `fill rom FIRST LAST 0` for each run of the addresses, so that the next case finds 00 there.
+void ClearBytes(std::ostream& out, const std::vector<std::uint16_t>& addresses) {
+    for (std::size_t i = 0, length = 0; i < addresses.size(); i += length) {
+        length = RunLength(addresses, i);
+        out << "fill rom " << Sz80Number(addresses[i]) << ' '
+            << Sz80Number(static_cast<unsigned>(addresses[i] + length - 1)) << " 0\n";
     }
-    WriteBytes(out, space, zeros);
+}
+
+// `dump /h SPACE FIRST LAST LENGTH` for each run of the addresses: one line of hex bytes a run.
+template <typename Address>
+void WriteDumps(std::ostream& out, const char* space, const std::vector<Address>& addresses) {
+    for (std::size_t i = 0, length = 0; i < addresses.size(); i += length) {
+        length = RunLength(addresses, i);
+        out << "dump /h " << space << ' ' << Sz80Number(addresses[i]) << ' '
+            << Sz80Number(static_cast<unsigned>(addresses[i] + length - 1)) << ' ' << length
+            << '\n';
+    }
 }
 
 // The addresses that a case sets or reads back: what the next case must find at 00 again.
@@ -66,79 +89,143 @@ std::vector<std::uint16_t> TouchedAddresses(const Sz80Case& run) {
     return addresses;
 }
 
-// One case. Filling all 64K of memory for each case cost sz80 more than the step itself, so
-// memory is filled once per file and each case clears only what the case before it set or read
-// back; the ports (a byte wide in sz80's Z80 family) are cleared whole.
-void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
-               std::size_t number) {
-    out << "expression " << kCaseMark + number << '\n'
-        << "fill inputs 0 0xff 0\nfill outputs 0 0xff 0\n";
+// The machine before the step. Filling all 64K of memory for each case cost sz80 more than the
+// step itself, so memory is filled once per file and each case clears only what the case before
+// it set or read back; the ports (a byte wide in sz80's Z80 family) are cleared whole. A register
+// is set by `expression`, which prints the one number, where `set mem regs16` prints each of the
+// register's binary digits with a write of its own.
+void WriteSetUp(std::ostream& out, const Sz80Case& run, const Sz80Case* previous) {
+    out << "fill inputs 0 0xff 0\nfill outputs 0 0xff 0\n";
     if (previous != nullptr) {
-        ClearBytes(out, "rom", TouchedAddresses(*previous));
+        ClearBytes(out, TouchedAddresses(*previous));
     }
     for (const auto& [name, value] : run.registers) {
-        out << "set mem regs16 " << name << ' ' << Sz80Number(value) << '\n';
+        out << "expression " << name << '=' << Sz80Number(value) << '\n';
     }
     WriteBytes(out, "rom", run.memory);
     WriteBytes(out, "inputs", run.inputs);
-    out << "pc " << Sz80Number(run.pc) << "\nstep\n"
-        << "expression " << kAfterStepMark + number << '\n'
-        << "dump regs16 0 0xff\n";
-    for (const std::uint16_t address : run.watchedMemory) {
-        out << "dump rom " << Sz80Number(address) << ' ' << Sz80Number(address) << '\n';
-    }
-    out << "expression " << kOutputsMark + number << '\n';
-    for (const std::uint8_t port : run.watchedOutputs) {
-        out << "dump outputs " << Sz80Number(port) << ' ' << Sz80Number(port) << '\n';
-    }
 }
 
-enum class Section { kNone, kStep, kRegisters, kOutputs };
+// One case: the machine, the step, and what it left, each part after its mark. The registers
+// come as one line of hex words, in the order of the names read at the start.
+void WriteCase(std::ostream& out, const Sz80Case& run, const Sz80Case* previous,
+               std::size_t number) {
+    out << Mark(Section::kStep, number);
+    WriteSetUp(out, run, previous);
+    out << "pc " << Sz80Number(run.pc) << "\nstep\n"
+        << Mark(Section::kRegisters, number) << "dump /h regs16 0 0xff 256\n"
+        << Mark(Section::kMemory, number);
+    WriteDumps(out, "rom", run.watchedMemory);
+    out << Mark(Section::kOutputs, number);
+    WriteDumps(out, "outputs", run.watchedOutputs);
+}
+
+// The start of a command file. sz80 stops a program whose SP falls below its stack limit (F000),
+// and a case puts SP anywhere. Its memory starts with whatever the process found there. Its code
+// analysis would label and disassemble each byte that a case sets, which nothing here reads.
+// The named dump of the registers gives the order of the hex words in each case's dump.
+void WriteStart(std::ostream& out) {
+    out << "set option analyzer false\nset mem cpu_0_cfg 0 0\nfill rom 0 0xffff 0\n"
+        << Mark(Section::kNames) << "dump regs16 0 0xff\n";
+}
 
 // Reads sz80's output into the steps, section by section between the marks.
+// sscanf rather than std::regex: a run of every Z80 row prints a million lines.
 class OutputReader {
 public:
-    explicit OutputReader(std::vector<Sz80Step>& steps) : steps_(steps) {}
+    OutputReader(const std::vector<Sz80Case>& cases, std::vector<Sz80Step>& steps)
+        : cases_(cases), steps_(steps) {}
 
-    // sscanf rather than std::regex: a run of every Z80 row prints a million lines.
     void Read(const std::string& line) {
         const char* text = line.c_str();
-        long mark = 0;
-        int used = 0;
-        char name[32];
-        unsigned address = 0, value = 0;
-        if (std::sscanf(text, " %ld %n", &mark, &used) == 1 && text[used] == '\0' &&
-            mark >= kCaseMark && mark < kOutputsMark + kMarkSpan) {
-            Mark(mark);
-        } else if (step_ == nullptr) {
+        if (ReadMark(text) || (step_ == nullptr && section_ != Section::kNames)) {
             return;
-        } else if (section_ == Section::kStep) {
-            step_->report += line + '\n';
-            ReadStop(text);
-        } else if (std::sscanf(text, "0x%*x %31[A-Z0-9_]: 0b%*[01] 0x%x", name, &value) == 2) {
-            step_->registers[name] = static_cast<std::uint16_t>(value);
-        } else if (ReadByte(text, address, value)) {
-            (section_ == Section::kOutputs ? step_->outputs : step_->memory)
-                .emplace_back(static_cast<std::uint16_t>(address),
-                              static_cast<std::uint8_t>(value));
+        }
+        switch (section_) {
+            case Section::kNames:
+                ReadName(text);
+                break;
+            case Section::kStep:
+                step_->report += line + '\n';
+                ReadStop(text);
+                break;
+            case Section::kRegisters:
+                ReadRegisters(text);
+                break;
+            case Section::kMemory:
+                ReadDump(text, case_->watchedMemory, step_->memory);
+                break;
+            case Section::kOutputs:
+                ReadDump(text, case_->watchedOutputs, step_->outputs);
+                break;
+            case Section::kNone:
+                break;
         }
     }
 
 private:
-    // "0x0201    5a .", or with the label that sz80's code analysis gives an address:
-    // "0x0000 .loop$0:    d5 .".
-    static bool ReadByte(const char* text, unsigned& address, unsigned& value) {
+    // A line that is one of the marks' numbers and nothing else.
+    bool ReadMark(const char* text) {
+        long mark = 0;
         int used = 0;
-        if (std::sscanf(text, "0x%x %n", &address, &used) != 1 || used == 0) {
+        if (std::sscanf(text, " %ld %n", &mark, &used) != 1 || text[used] != '\0' ||
+            mark < kFirstMark || mark >= kEndOfMarks) {
             return false;
         }
-        const char* rest = text + used;
-        if (const char* blank = std::strchr(rest, ' '); blank && blank > rest && blank[-1] == ':') {
-            rest = blank;
+        const auto number = static_cast<std::size_t>(mark % kMarkSpan);
+        section_ = static_cast<Section>((mark - kFirstMark) / kMarkSpan);
+        step_ = number < steps_.size() ? &steps_[number] : nullptr;
+        case_ = number < cases_.size() ? &cases_[number] : nullptr;
+        return true;
+    }
+
+    // "0x7 ALT_AF:         0b0000000000000000 0x0000 '..'     0"
+    void ReadName(const char* text) {
+        unsigned index = 0;
+        char name[32];
+        if (std::sscanf(text, "0x%x %31[A-Z0-9_]:", &index, name) == 2 && index < 256) {
+            names_.resize(std::max<std::size_t>(names_.size(), index + 1));
+            names_[index] = name;
         }
-        int length = 0;
-        return std::sscanf(rest, " %2x%n", &value, &length) == 1 && rest[length] == ' ' &&
-               length >= 2 && std::isxdigit(static_cast<unsigned char>(rest[length - 2]));
+    }
+
+    // "0x0 5a00 0000 0000 4000 0000 0000 0000 0000 0000 0000 0000 .Z.....@..............": a
+    // word for each name from the first address on, then the words as text.
+    void ReadRegisters(const char* text) {
+        unsigned index = 0;
+        int used = 0;
+        if (std::sscanf(text, "0x%x%n", &index, &used) != 1) {
+            return;
+        }
+        for (const char* rest = text + used; index < names_.size(); ++index) {
+            unsigned value = 0;
+            if (std::sscanf(rest, " %4x%n", &value, &used) != 1 || used != 5) {
+                return;
+            }
+            step_->registers[names_[index]] = static_cast<std::uint16_t>(value);
+            rest += used;
+        }
+    }
+
+    // "0x7f55 99 a5 f8 ce ed .....": the bytes of the next run of the watched addresses, then
+    // the bytes as text (which can look like more bytes, so only the run's length is read).
+    template <typename Address>
+    static void ReadDump(const char* text, const std::vector<Address>& watched, Sz80Bytes& read) {
+        unsigned address = 0;
+        int used = 0;
+        if (read.size() >= watched.size() || std::sscanf(text, "0x%x%n", &address, &used) != 1 ||
+            address != watched[read.size()]) {
+            return;
+        }
+        const char* rest = text + used;
+        for (std::size_t left = RunLength(watched, read.size()); left > 0; --left) {
+            unsigned byte = 0;
+            if (std::sscanf(rest, " %2x%n", &byte, &used) != 1 || used != 3) {
+                return;
+            }
+            read.emplace_back(watched[read.size()], static_cast<std::uint8_t>(byte));
+            rest += used;
+        }
     }
 
     // "Stop at 0x000102: (109) stepped 11 ticks"
@@ -155,16 +242,11 @@ private:
         }
     }
 
-    void Mark(long mark) {
-        const std::size_t number = static_cast<std::size_t>(mark % kMarkSpan);
-        step_ = number < steps_.size() ? &steps_[number] : nullptr;
-        section_ = mark < kAfterStepMark ? Section::kStep
-                   : mark < kOutputsMark ? Section::kRegisters
-                                         : Section::kOutputs;
-    }
-
+    const std::vector<Sz80Case>& cases_;
     std::vector<Sz80Step>& steps_;
+    std::vector<std::string> names_;  // sz80's name of each register, by its place in regs16
     Sz80Step* step_ = nullptr;
+    const Sz80Case* case_ = nullptr;
     Section section_ = Section::kNone;
 };
 
@@ -181,9 +263,7 @@ bool RunShard(const std::string& cpuType, const std::vector<Sz80Case>& cases, st
     const std::filesystem::path output = ShardFile(folder, cpuType, first, ".out");
     {
         std::ofstream out(commands);
-        // sz80 stops a program whose SP falls below its stack limit (F000); a case puts SP
-        // anywhere. Its memory starts with whatever the process found there.
-        out << "set mem cpu_0_cfg 0 0\nfill rom 0 0xffff 0\n";
+        WriteStart(out);
         for (std::size_t i = first; i < last; ++i) {
             WriteCase(out, cases[i], i == first ? nullptr : &cases[i - 1], i);
         }
@@ -228,7 +308,7 @@ std::vector<Sz80Step> RunOnSz80(const std::string& cpuType, const std::vector<Sz
     }
     std::vector<Sz80Step> steps(cases.size());
     for (std::size_t shard = 0; shard < shards; ++shard) {
-        OutputReader reader(steps);
+        OutputReader reader(cases, steps);
         std::ifstream in(ShardFile(folder, cpuType, starts[shard], ".out"));
         for (std::string line; std::getline(in, line);) {
             reader.Read(line);
