@@ -83,12 +83,23 @@ start)
         { cat "$session/log" >&2; echo "the prefix's making did not end" >&2; exit 1; }
     wineserver -p </dev/null >>"$session/log" 2>&1
     wineboot </dev/null >>"$session/log" 2>&1
+    # Ready once two queries in a row find PlugPlay running: a make test beside the Linux tests
+    # and the sanitized build once saw a query find it running and the next one not.
+    running_in_a_row=0
     for _ in $(seq 300); do
-        wine sc query PlugPlay 2>/dev/null | grep -q RUNNING && break
+        if wine sc query PlugPlay 2>/dev/null | grep -q RUNNING; then
+            ((++running_in_a_row >= 2)) && break
+        else
+            running_in_a_row=0
+        fi
         sleep 0.1
     done
-    wine sc query PlugPlay 2>/dev/null | grep -q RUNNING ||
-        { cat "$session/log" >&2; echo "wine's PlugPlay service did not start" >&2; exit 1; }
+    if ((running_in_a_row < 2)); then
+        cat "$session/log" >&2
+        echo "wine's PlugPlay service did not start; sc query says:" >&2
+        wine sc query PlugPlay >&2 || true
+        exit 1
+    fi
     echo "$(wine --version 2>/dev/null) in $WINEPREFIX, DISPLAY=$DISPLAY"
     ;;
 *)
