@@ -46,11 +46,7 @@ Placed PlaceInstruction(const Instruction& instruction, std::uint64_t seed) {
     MachineState& state = placed.state;
     state.seed = seed;
     Registers& r = state.registers;
-    r.af = SeededWord(seed, 0), r.bc = SeededWord(seed, 2), r.de = SeededWord(seed, 4),
-    r.hl = SeededWord(seed, 6);
-    r.af2 = SeededWord(seed, 8), r.bc2 = SeededWord(seed, 10), r.de2 = SeededWord(seed, 12),
-    r.hl2 = SeededWord(seed, 14);
-    r.ix = SeededWord(seed, 16), r.iy = SeededWord(seed, 18);
+    r = SeededRegisterPairs(seed);
     r.i = SeededByte(seed, 20), r.r = SeededByte(seed, 21);
     r.im = SeededByte(seed, 22) % 3;
     r.iff1 = SeededByte(seed, 23) & 1, r.iff2 = SeededByte(seed, 24) & 1;

@@ -119,13 +119,8 @@ std::vector<std::uint8_t> PortsOf(const Trial& trial) {
 // round, and so that the other rows meet BC = 1 and B = 1 in some states, where the block
 // instructions' P/V and DJNZ take their other outcome.
 Registers SeededRegisters(const Row& row, std::uint64_t seed, int number) {
-    Registers r;
-    r.af = SeededWord(seed, 0), r.bc = SeededWord(seed, 2), r.de = SeededWord(seed, 4),
-    r.hl = SeededWord(seed, 6);
-    r.af2 = SeededWord(seed, 8), r.bc2 = SeededWord(seed, 10), r.de2 = SeededWord(seed, 12),
-    r.hl2 = SeededWord(seed, 14);
-    r.ix = SeededWord(seed, 16), r.iy = SeededWord(seed, 18), r.sp = SeededWord(seed, 20),
-    r.pc = SeededWord(seed, 22);
+    Registers r = SeededRegisterPairs(seed);
+    r.sp = SeededWord(seed, 20), r.pc = SeededWord(seed, 22);
     r.i = SeededByte(seed, 24), r.r = SeededByte(seed, 25), r.im = SeededByte(seed, 26) % 3;
     r.iff1 = r.iff2 = SeededByte(seed, 27) & 1;
     if (RepeatsOnBc(Operation(row)) || (number % 4 == 2 && !RepeatsOnB(Operation(row)))) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 
 namespace kestrine::catalogue_checks {
 
@@ -92,6 +93,17 @@ std::uint8_t SeededByte(std::uint64_t seed, std::uint64_t key) {
 
 std::uint16_t SeededWord(std::uint64_t seed, std::uint64_t key) {
     return static_cast<std::uint16_t>(SeededByte(seed, key) << 8 | SeededByte(seed, key + 1));
+}
+
+Registers SeededRegisterPairs(std::uint64_t seed) {
+    Registers r;
+    std::uint64_t key = 0;
+    for (std::uint16_t* pair :
+         {&r.af, &r.bc, &r.de, &r.hl, &r.af2, &r.bc2, &r.de2, &r.hl2, &r.ix, &r.iy}) {
+        *pair = SeededWord(seed, key);
+        key += 2;
+    }
+    return r;
 }
 
 std::string Registers::Text() const {

@@ -115,4 +115,7 @@ std::uint8_t SeededByte(std::uint64_t seed, std::uint64_t key);
 // A word of two such bytes, the high one drawn with `key`, the low one with `key + 1`.
 std::uint16_t SeededWord(std::uint64_t seed, std::uint64_t key);
 
+// AF, BC, DE, HL, their alternates, IX and IY drawn from a seed (keys 0 to 19); the rest 0.
+Registers SeededRegisterPairs(std::uint64_t seed);
+
 }  // namespace kestrine::catalogue_checks
