@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "catalogue/filter_query.h"
-#include "catalogue_rows.h"
+#include "shared/catalogue_rows.h"
+#include "shared/z80_decoder.h"
 #include "shipped_catalogues.h"
-#include "z80_decoder.h"
 
 namespace kestrine::catalogue_checks {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
-#include "contention_check.h"
-#include "contention_pattern.h"
-#include "cpu_model.h"
 #include "planted_errors.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
 #include "shipped_catalogues.h"
+#include "spectrum/contention_check.h"
+#include "spectrum/contention_pattern.h"
 
 namespace kestrine::catalogue_checks {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
-#include "cpu_model.h"
-#include "emulator_check.h"
 #include "fixtures/fixtures.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
 #include "shipped_catalogues.h"
+#include "z80/emulator_check.h"
 
 namespace kestrine::catalogue_checks {
 namespace {

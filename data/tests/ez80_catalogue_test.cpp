@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "binutils_check.h"
-#include "catalogue_rows.h"
-#include "cpu_model.h"
 #include "disagreements.h"
-#include "ez80_check.h"
-#include "ez80_suffixes.h"
+#include "ez80/ez80_check.h"
+#include "ez80/ez80_suffixes.h"
 #include "planted_errors.h"
+#include "shared/binutils_check.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
 #include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {

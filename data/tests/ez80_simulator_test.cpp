@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
 #include "disagreements.h"
 #include "fixtures/fixtures.h"
+#include "shared/catalogue_rows.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
 

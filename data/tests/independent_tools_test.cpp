@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "binutils_check.h"
-#include "catalogue_rows.h"
 #include "disagreements.h"
-#include "emulator_check.h"
 #include "fixtures/fixtures.h"
 #include "planted_errors.h"
-#include "rows_check.h"
+#include "shared/binutils_check.h"
+#include "shared/catalogue_rows.h"
+#include "shared/rows_check.h"
 #include "shipped_catalogues.h"
+#include "z80/emulator_check.h"
 
 namespace kestrine::catalogue_checks {
 namespace {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue_rows.h"
-#include "cpu_model.h"
-#include "rows_check.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
+#include "shared/rows_check.h"
+#include "shared/z80_decoder.h"
 #include "shipped_catalogues.h"
-#include "z80_decoder.h"
 
 namespace kestrine::catalogue_checks {
 namespace {

@@ -1,7 +1,7 @@
 #include "sz80_calibration.h"
 
-#include "catalogue_rows.h"
 #include "fixtures/fixtures.h"
+#include "shared/catalogue_rows.h"
 #include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sz80_check.h"
+#include "shared/sz80_check.h"
 
 namespace kestrine::catalogue_checks {
 

@@ -1,7 +1,7 @@
 // The runner of sdcc-ucsim's sz80 reads back what a step did: the registers, the memory and the
 // ports it names, the ticks, and each case's output apart from its neighbours'.
 
-#include "sz80_runner.h"
+#include "shared/sz80_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -10,17 +10,17 @@
 #include <iostream>
 #include <utility>
 
-#include "binutils_check.h"
-#include "catalogue_rows.h"
-#include "cpu_model.h"
 #include "fixtures/fixtures.h"
 #include "known_faults.h"
-#include "mame_z180_check.h"
 #include "planted_errors.h"
 #include "program_folder.h"
-#include "rows_check.h"
+#include "shared/binutils_check.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
+#include "shared/rows_check.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
+#include "z180/mame_z180_check.h"
 
 namespace kestrine::catalogue_checks {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue_rows.h"
 #include "fixtures/fixtures.h"
 #include "known_faults.h"
+#include "shared/catalogue_rows.h"
 #include "shipped_catalogues.h"
 #include "sz80_calibration.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
+#include "shared/catalogue_rows.h"
 #include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {

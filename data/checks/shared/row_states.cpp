@@ -1,8 +1,8 @@
-#include "row_states.h"
+#include "shared/row_states.h"
 
 #include <utility>
 
-#include "text.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 

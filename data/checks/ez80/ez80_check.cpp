@@ -1,6 +1,6 @@
-#include "ez80_check.h"
+#include "ez80/ez80_check.h"
 
-#include "text.h"
+#include "shared/text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "z80_decoder.h"
+#include "shared/z80_decoder.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-#include "text.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 

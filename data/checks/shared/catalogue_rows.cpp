@@ -1,4 +1,4 @@
-#include "catalogue_rows.h"
+#include "shared/catalogue_rows.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "text.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 

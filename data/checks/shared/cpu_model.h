@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_rows.h"
+#include "shared/catalogue_rows.h"
 
 namespace kestrine::catalogue_checks {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
+#include "shared/catalogue_rows.h"
 
 namespace kestrine::catalogue_checks {
 

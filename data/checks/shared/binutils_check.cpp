@@ -1,4 +1,4 @@
-#include "binutils_check.h"
+#include "shared/binutils_check.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "text.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 

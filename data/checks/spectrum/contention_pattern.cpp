@@ -1,4 +1,4 @@
-#include "contention_pattern.h"
+#include "spectrum/contention_pattern.h"
 
 #include <cctype>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "ez80_suffixes.h"
+#include "ez80/ez80_suffixes.h"
 
 #include <map>
 #include <regex>
 #include <set>
 
-#include "text.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 

@@ -1,4 +1,4 @@
-#include "contention_check.h"
+#include "spectrum/contention_check.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "row_states.h"
-#include "text.h"
+#include "shared/row_states.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 
@@ -23,14 +23,13 @@ constexpr int kIoCallAfterStart = 1;
 // z80ex reads the bytes after the opcode (n, nn, d, e, the last byte of DD CB d op) without
 // counting T-states, wherever its count stands (BusCycle::operandRead), at or before their start.
 // Such a read starts when the bus cycle before it ends: no internal T-state comes between, as in
-// Zilog's machine-cycle timings, but for DJNZ, whose opcode fetch lasts 5 T-states (Zilog's manual:
-// 5, 3, 5). So a bus cycle's length without the internal T-states after it is all a start needs.
-constexpr std::uint8_t kDjnz = 0x10;
+// Zilog's machine-cycle timings, but for DJNZ, whose opcode fetch lasts 5 T-states. So a bus
+// cycle's length without the internal T-states after it is all a start needs.
 
 int BusLength(const BusCycle& cycle) {
     switch (cycle.kind) {
         case BusCycleKind::OpcodeFetch:
-            return cycle.value == kDjnz && cycle.tState == 0 ? 5 : 4;
+            return OpcodeFetchLength(cycle);
         case BusCycleKind::MemoryRead:
         case BusCycleKind::MemoryWrite:
             return 3;

@@ -1,4 +1,4 @@
-#include "z80ex_machine.h"
+#include "shared/z80ex_machine.h"
 
 #include <z80ex/z80ex.h>
 
@@ -104,6 +104,11 @@ Registers SeededRegisterPairs(std::uint64_t seed) {
         key += 2;
     }
     return r;
+}
+
+int OpcodeFetchLength(const BusCycle& fetch) {
+    constexpr std::uint8_t kDjnz = 0x10;
+    return fetch.value == kDjnz && fetch.tState == 0 ? 5 : 4;
 }
 
 std::string Registers::Text() const {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
-#include "cpu_model.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
 
 namespace kestrine::catalogue_checks {
 

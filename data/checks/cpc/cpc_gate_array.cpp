@@ -1,4 +1,4 @@
-#include "cpc_gate_array.h"
+#include "cpc/cpc_gate_array.h"
 
 #include <algorithm>
 
@@ -13,10 +13,6 @@ constexpr int kFreePhase = 1;
 int WaitsUntilFree(int sampledAt) {
     return ((kFreePhase - sampledAt) % 4 + 4) % 4;
 }
-
-// DJNZ's opcode fetch lasts 5 T-states (Zilog's manual: "5, 3, 5"); its displacement is read
-// after that fifth one. Only the instruction's first fetch is DJNZ: 10 behind CB is RL B.
-constexpr std::uint8_t kDjnz = 0x10;
 
 }  // namespace
 
@@ -34,7 +30,7 @@ int CpcGateArray::WaitStates(const BusCycle& cycle) {
     int length = 3;
     switch (cycle.kind) {
         case BusCycleKind::OpcodeFetch:
-            length = cycle.value == kDjnz && cycle.tState == 0 ? 5 : 4;
+            length = OpcodeFetchLength(cycle);
             break;
         case BusCycleKind::MemoryRead:
             start = std::max(start, busFreeAt_);

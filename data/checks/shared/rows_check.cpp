@@ -1,4 +1,4 @@
-#include "rows_check.h"
+#include "shared/rows_check.h"
 
 #include <map>
 #include <set>

@@ -1,4 +1,4 @@
-#include "sz80_check.h"
+#include "shared/sz80_check.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <optional>
 #include <sstream>
 
-#include "cpu_model.h"
-#include "sz80_runner.h"
-#include "text.h"
-#include "z80ex_machine.h"
+#include "shared/cpu_model.h"
+#include "shared/sz80_runner.h"
+#include "shared/text.h"
+#include "shared/z80ex_machine.h"
 
 namespace kestrine::catalogue_checks {
 

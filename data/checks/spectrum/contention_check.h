@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
-#include "contention_pattern.h"
-#include "cpu_model.h"
-#include "z80ex_machine.h"
+#include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
+#include "shared/z80ex_machine.h"
+#include "spectrum/contention_pattern.h"
 
 namespace kestrine::catalogue_checks {
 

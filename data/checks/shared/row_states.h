@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_rows.h"
-#include "z80ex_machine.h"
+#include "shared/catalogue_rows.h"
+#include "shared/z80ex_machine.h"
 
 namespace kestrine::catalogue_checks {
 

@@ -1,4 +1,4 @@
-#include "emulator_check.h"
+#include "z80/emulator_check.h"
 
 #include <array>
 #include <cctype>
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "cpc_gate_array.h"
-#include "row_states.h"
-#include "text.h"
-#include "z80ex_machine.h"
+#include "cpc/cpc_gate_array.h"
+#include "shared/row_states.h"
+#include "shared/text.h"
+#include "shared/z80ex_machine.h"
 
 namespace kestrine::catalogue_checks {
 

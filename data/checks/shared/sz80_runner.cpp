@@ -1,4 +1,4 @@
-#include "sz80_runner.h"
+#include "shared/sz80_runner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "text.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 

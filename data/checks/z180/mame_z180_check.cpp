@@ -1,4 +1,4 @@
-#include "mame_z180_check.h"
+#include "z180/mame_z180_check.h"
 
 #include <algorithm>
 #include <cstdint>

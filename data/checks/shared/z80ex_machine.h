@@ -49,6 +49,11 @@ struct BusCycle {
     bool operandRead = false;
 };
 
+// How many T-states an opcode fetch lasts: 4, but 5 for DJNZ's (Zilog's manual: "5, 3, 5"),
+// whose displacement is read after that fifth one. Only an instruction's first fetch is DJNZ: 10
+// behind CB is RL B.
+int OpcodeFetchLength(const BusCycle& fetch);
+
 // A machine's circuitry that holds the Z80's /WAIT line: the wait states it adds to each bus
 // cycle of an instruction.
 class WaitStateSource {

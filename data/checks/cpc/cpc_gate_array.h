@@ -1,6 +1,6 @@
 #pragma once
 
-#include "z80ex_machine.h"
+#include "shared/z80ex_machine.h"
 
 namespace kestrine::catalogue_checks {
 
