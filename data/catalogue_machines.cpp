@@ -3,7 +3,7 @@
 #include <iostream>
 #include <map>
 
-#include "contention_patterns.h"
+#include "contention/contention_notation.h"
 
 namespace make_catalogue {
 namespace {
@@ -50,8 +50,8 @@ void AddM1WaitStates(Row& row) {
 }
 
 // The 48K's and 128K's ULA contends every cycle, internal ones included: the pattern as written.
-std::string UlaPattern(std::string_view pattern) {
-    return std::string(pattern);
+std::string UlaPattern(const kestrine::contention::ContentionPattern& pattern) {
+    return pattern.text;
 }
 
 // The z80 rows' `+` rows already carry HD64180 clocks, the Z180's own.
@@ -67,7 +67,8 @@ constexpr Machine kMachines[] = {
     {"ez80-z80", EveryRow, AsWritten, NoRow, 6},
     // The ZX Spectrum: cyc in T-states as written, the contention pattern after the description.
     {"spectrum", AllButHd64180, AsWritten, NoRow, 4, UlaPattern},
-    {"spectrum-plus3", AllButHd64180, AsWritten, NoRow, 4, FoldInternalCycles},
+    {"spectrum-plus3", AllButHd64180, AsWritten, NoRow, 4,
+     kestrine::contention::FoldInternalCycles},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {
@@ -121,10 +122,11 @@ bool ApplyCounts(const Machine& machine, Sources& sources) {
     return true;
 }
 
-std::string SlashJoined(const std::vector<int>& counts) {
+// "13/8": the T-states of each outcome, as cyc writes them.
+std::string TStatesOfOutcomes(const kestrine::contention::ContentionPattern& pattern) {
     std::string joined;
-    for (const int count : counts) {
-        joined += (joined.empty() ? "" : "/") + std::to_string(count);
+    for (const kestrine::contention::PatternOutcome& outcome : pattern.outcomes) {
+        joined += (joined.empty() ? "" : "/") + std::to_string(outcome.TStates());
     }
     return joined;
 }
@@ -142,7 +144,9 @@ bool ApplyContention(const Machine& machine, Sources& sources) {
         if (!row) {
             return false;
         }
-        const std::string sums = SlashJoined(TStatesOfOutcomes(line.pattern));
+        const kestrine::contention::ContentionPattern pattern =
+            kestrine::contention::ParseContentionPattern(line.pattern).pattern;
+        const std::string sums = TStatesOfOutcomes(pattern);
         if (sums != row->cyc) {
             return Refuse(line.place, "contention of " + line.opcode + " takes " + sums +
                                           " T-states, its row's cyc is " + row->cyc);
@@ -150,7 +154,8 @@ bool ApplyContention(const Machine& machine, Sources& sources) {
         if (row->description.ends_with('.')) {
             row->description.pop_back();
         }
-        row->description += "; contention " + machine.contention(line.pattern);
+        row->description +=
+            std::string(kestrine::contention::kDescriptionMarker) + machine.contention(pattern);
     }
     for (const Row& row : sources.rows) {
         if (machine.contention && !sources.placeOfContention.contains(row.opcode)) {

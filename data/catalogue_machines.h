@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalogue_sources.h"
+#include "contention/contention_notation.h"
 
 namespace make_catalogue {
 
@@ -20,7 +21,7 @@ struct Machine {
     int longestInstruction;  // in bytes
     // The pattern that a contention line's writes at the end of its row's description; null for
     // a machine that takes no contention table. Where it is set, every kept row needs a line.
-    std::string (*contention)(std::string_view pattern) = nullptr;
+    std::string (*contention)(const kestrine::contention::ContentionPattern& pattern) = nullptr;
 };
 
 // The machine of that name, or null.

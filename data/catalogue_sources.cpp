@@ -5,7 +5,7 @@
 #include <functional>
 #include <iostream>
 
-#include "contention_patterns.h"
+#include "contention/contention_notation.h"
 
 namespace make_catalogue {
 namespace {
@@ -144,6 +144,11 @@ std::vector<Field> CountFields(bool withNote) {
         fields.push_back({"note", AnyText});
     }
     return fields;
+}
+
+std::string CheckPattern(const std::string& pattern) {
+    const std::string problem = kestrine::contention::ParseContentionPattern(pattern).problem;
+    return problem.empty() ? "" : "contention '" + pattern + "': " + problem;
 }
 
 std::vector<Field> ContentionFields() {

@@ -432,12 +432,16 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusablePatternNamingItAndWritesNot
     const std::string z80 = "/z80.tsv:";
     const std::vector<BadTable> cases = {
         {"unknown address", "spectrum", "00\tpc:4,xy:3\n",
-         "/table.tsv:2: contention 'pc:4,xy:3': 'xy:3' is not a cycle addr:N, "
-         "addr(write):N, addr:1 xK or IO"},
-        {"a repeated memory cycle", "spectrum", "00\thl:2 x2\n",
-         "/table.tsv:2: contention 'hl:2 x2': 'hl:2 x2' is not a cycle"},
+         "/table.tsv:2: contention 'pc:4,xy:3': item 2 \"xy:3\": the address \"xy\" is none of "
+         "pc, sp, hl, de, bc, nn, ir, ix+d, iy+d with an optional +k or -k"},
+        {"a repeated memory cycle", "spectrum", "00\thl:3 x2\n",
+         "/table.tsv:2: contention 'hl:3 x2': item 1 \"hl:3 x2\": \" xK\" repeats only single "
+         "internal cycles (addr:1)"},
+        {"a cycle of two T-states", "spectrum", "00\tpc:2,hl:2\n",
+         "/table.tsv:2: contention 'pc:2,hl:2': item 1 \"pc:2\": a cycle of 2 T-states is "
+         "neither internal (1) nor a memory cycle (3 or more)"},
         {"three outcomes", "spectrum", "00\tpc:4 / pc:4 / pc:4\n",
-         "/table.tsv:2: contention 'pc:4 / pc:4 / pc:4' has more than two outcomes"},
+         "/table.tsv:2: contention 'pc:4 / pc:4 / pc:4': more than two outcomes"},
         {"opcode twice", "spectrum", kContention + "00\tpc:5\n",
          "/table.tsv:7: opcode 00 already given on " + PathOf("table.tsv") + ":2"},
         {"a sum that is not cyc", "spectrum", "80\tpc:3\n",

@@ -4,12 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "contention/contention_notation.h"
 #include "shared/catalogue_rows.h"
 #include "shared/cpu_model.h"
 #include "shared/z80ex_machine.h"
-#include "spectrum/contention_pattern.h"
 
 namespace kestrine::catalogue_checks {
+
+using contention::AddressBase;
+using contention::ContentionPattern;
+using contention::ContentionPatternText;
+using contention::CycleUse;
+using contention::ParseContentionPattern;
+using contention::PatternCycle;
+using contention::PatternOutcome;
+using contention::PatternParse;
 
 // One bus cycle of a run on z80ex, with the T-state of the instruction at which it starts.
 struct ObservedCycle {

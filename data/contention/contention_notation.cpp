@@ -1,13 +1,12 @@
-#include "spectrum/contention_pattern.h"
+#include "contention/contention_notation.h"
 
 #include <cctype>
 #include <string_view>
 
-namespace kestrine::catalogue_checks {
+namespace kestrine::contention {
 
 namespace {
 
-constexpr std::string_view kMarker = "; contention ";
 constexpr std::string_view kWrite = "(write)";
 constexpr std::string_view kIo = "IO";
 constexpr std::string_view kRepeat = " x";
@@ -153,6 +152,24 @@ std::string ReadOutcome(std::string_view text, PatternOutcome& outcome) {
     }
 }
 
+// The cycles written out again, the repeats of one internal item as `addr:1 xK`.
+std::string SpelledOutcome(const std::vector<PatternCycle>& cycles) {
+    std::string spelled;
+    for (std::size_t first = 0; first < cycles.size();) {
+        std::size_t end = first + 1;
+        while (end < cycles.size() && cycles[end].use == CycleUse::Internal &&
+               cycles[end].item == cycles[first].item) {
+            ++end;
+        }
+        spelled += (spelled.empty() ? "" : ",") + cycles[first].Spelled();
+        if (end - first > 1) {
+            spelled += std::string(kRepeat) + std::to_string(end - first);
+        }
+        first = end;
+    }
+    return spelled;
+}
+
 }  // namespace
 
 std::string PatternCycle::Address() const {
@@ -171,6 +188,13 @@ std::string PatternCycle::Address() const {
     return text;
 }
 
+std::string PatternCycle::Spelled() const {
+    if (use == CycleUse::Io) {
+        return std::string(kIo);
+    }
+    return Address() + (write ? std::string(kWrite) : "") + ':' + std::to_string(length);
+}
+
 int PatternOutcome::TStates() const {
     int sum = 0;
     for (const PatternCycle& cycle : cycles) {
@@ -180,16 +204,16 @@ int PatternOutcome::TStates() const {
 }
 
 std::optional<std::string> ContentionPatternText(const std::string& description) {
-    const std::size_t marker = description.rfind(kMarker);
+    const std::size_t marker = description.rfind(kDescriptionMarker);
     if (marker == std::string::npos) {
         return std::nullopt;
     }
-    return description.substr(marker + kMarker.size());
+    return description.substr(marker + kDescriptionMarker.size());
 }
 
-PatternParse ParseContentionPattern(const std::string& text) {
+PatternParse ParseContentionPattern(std::string_view text) {
     PatternParse parse;
-    parse.pattern.text = text;
+    parse.pattern.text = std::string(text);
     std::string_view rest = text;
     while (true) {
         const std::size_t separator = rest.find(kOutcomeSeparator);
@@ -216,4 +240,22 @@ PatternParse ParseContentionPattern(const std::string& text) {
     return parse;
 }
 
-}  // namespace kestrine::catalogue_checks
+std::string FoldInternalCycles(const ContentionPattern& pattern) {
+    std::string folded;
+    for (const PatternOutcome& outcome : pattern.outcomes) {
+        std::vector<PatternCycle> cycles;
+        for (const PatternCycle& cycle : outcome.cycles) {
+            if (cycle.use == CycleUse::Internal && !cycles.empty() &&
+                cycles.back().use == CycleUse::Memory) {
+                cycles.back().length += cycle.length;
+            } else {
+                cycles.push_back(cycle);
+            }
+        }
+        folded += folded.empty() ? "" : std::string(kOutcomeSeparator);
+        folded += SpelledOutcome(cycles);
+    }
+    return folded;
+}
+
+}  // namespace kestrine::contention
