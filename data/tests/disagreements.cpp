@@ -104,10 +104,9 @@ Disagreement ReadDisagreement(const std::string& folder, const std::string& tool
 }
 
 void ReportDisagreements(const std::string& folder, const std::string& tool,
-                         const std::vector<std::string>& failures,
-                         const std::source_location& where) {
+                         const std::vector<std::string>& failures, const CallSite& where) {
     for (const std::string& failure : failures) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << failure;
+        ADD_FAILURE_AT(where.file, where.line) << failure;
         PendingLines().push_back(ReadDisagreement(folder, tool, failure).Line());
     }
 }

@@ -1,10 +1,22 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <vector>
 
 namespace kestrine::catalogue_checks {
+
+// The file and line of a call, taken where it stands as a default argument: the caller's place,
+// so that a failure is reported at the test that asked. (std::source_location does the same, but
+// clang 14 with libstdc++ 12 lacks it.)
+struct CallSite {
+    const char* file;
+    int line;
+
+    static constexpr CallSite Here(const char* file = __builtin_FILE(),
+                                   int line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 
 // A catalogue cell that a check disagrees with, read from the check's failure text, which names
 // the row, then the cell with our value, then what the tool showed, and last the machine state
@@ -29,6 +41,6 @@ Disagreement ReadDisagreement(const std::string& folder, const std::string& tool
 // the test's output.
 void ReportDisagreements(const std::string& folder, const std::string& tool,
                          const std::vector<std::string>& failures,
-                         const std::source_location& where = std::source_location::current());
+                         const CallSite& where = CallSite::Here());
 
 }  // namespace kestrine::catalogue_checks

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,14 +65,14 @@ inline std::vector<std::string> UnexplainedOrVanished(const std::vector<std::str
 // Reports every failure that no known fault explains as a disagreement of `tool` with the
 // catalogue in `folder`, and fails on every known fault that no longer occurs; both at the line
 // of the test that asked.
-inline void ExpectOnlyKnownFaults(
-    const std::string& folder, const std::string& tool, const std::vector<std::string>& failures,
-    const std::vector<KnownFault>& known,
-    const std::source_location& where = std::source_location::current()) {
+inline void ExpectOnlyKnownFaults(const std::string& folder, const std::string& tool,
+                                  const std::vector<std::string>& failures,
+                                  const std::vector<KnownFault>& known,
+                                  const CallSite& where = CallSite::Here()) {
     std::vector<bool> seen(known.size());
     ReportDisagreements(folder, tool, Unexplained(failures, known, seen), where);
     for (const std::string& line : Vanished(known, seen)) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << line;
+        ADD_FAILURE_AT(where.file, where.line) << line;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "fixtures/fixtures.h"
 #include "program_folder.h"
+#include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {
 namespace {
@@ -475,10 +476,14 @@ TEST_F(MakeCatalogueTool, Ez80AllowsSixByteInstructionsAndTheOthersFour) {
     EXPECT_NE(Stderr().find(PathOf("ez80.tsv") + ":4: bytes '7' is not a length from 1 to 6"),
               std::string::npos)
         << Stderr();
-    for (const char* machine : {"z80", "msx", "next", "cpc", "z180"}) {
-        SCOPED_TRACE(machine);
-        EXPECT_NE(BuildFor(machine, {{"ez80.tsv", rows}}), 0);
-        EXPECT_NE(Stderr().find(PathOf("ez80.tsv") + ":2: bytes '6' is not a length from 1 to 4"),
+    // The eZ80's two modes are the only machines whose instructions reach six bytes.
+    for (const auto& catalogue : kestrine::catalogue_checks::kShippedCatalogues) {
+        if (catalogue.machine.starts_with("ez80")) {
+            continue;
+        }
+        SCOPED_TRACE(catalogue.machine);
+        EXPECT_NE(BuildFor(catalogue.machine, {{"ez80.tsv", rows}}), 0);
+        EXPECT_NE(Stderr().find(PathOf("ez80.tsv") + ":2: bytes '6' is not a length from 1 to "),
                   std::string::npos)
             << Stderr();
     }

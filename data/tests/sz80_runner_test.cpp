@@ -33,12 +33,17 @@ TEST(Sz80Runner, ReadsBackEachCaseOnItsOwn) {
         // EXX: every register named and each different, so a register read back under another's
         // name shows.
         {exxBefore, 0x0300, {{0x0300, 0xD9}}, {}, {}, {}},
+        // ED FF, which sz80 refuses: the step did not run, and sz80's reason says why.
+        {{{"SP", 0xF800}}, 0x0400, {{0x0400, 0xED}, {0x0401, 0xFF}}, {}, {}, {}},
     };
     const std::vector<Sz80Step> steps = RunOnSz80("Z80", cases, folder.path());
     ASSERT_EQ(steps.size(), cases.size());
-    for (const Sz80Step& step : steps) {
-        EXPECT_TRUE(step.ran) << step.report;
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        EXPECT_TRUE(steps[i].ran) << steps[i].report;
     }
+    EXPECT_FALSE(steps[4].ran);
+    EXPECT_TRUE(steps[4].stop.starts_with("Stop at 0x000400: ")) << steps[4].stop;
+    EXPECT_NE(steps[4].stop.find("Invalid instruction"), std::string::npos) << steps[4].stop;
     EXPECT_EQ(steps[0].ticks, 7);
     EXPECT_EQ(steps[0].pcAfter, 0x0101u);
     EXPECT_EQ(steps[0].memory,

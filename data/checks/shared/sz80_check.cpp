@@ -283,9 +283,10 @@ std::string MemoryOrPortDifference(const Reference& reference, const Sz80Step& s
         }
     }
     for (const auto& [port, byte] : reference.run.portWrites) {
+        const std::uint16_t lowByte = port & 0xFF;  // sz80 decodes only the low byte
         const auto written =
             std::find_if(step.outputs.begin(), step.outputs.end(),
-                         [&](const auto& out) { return out.first == (port & 0xFF); });
+                         [lowByte](const auto& out) { return out.first == lowByte; });
         if (written == step.outputs.end() || written->second != byte) {
             return "port " + Hex(port & 0xFF, 2) + " written otherwise";
         }
@@ -354,7 +355,7 @@ public:
 
     void Add(const Trial& trial, const Reference& reference, const Sz80Step& step) {
         if (!step.ran) {
-            Note(ran_, "sz80 did not run it: " + step.report.substr(0, step.report.find('\n')));
+            Note(ran_, "sz80 did not run it: " + step.stop);
             return;
         }
         const Comparison comparison = Compare(reference, step);
@@ -731,7 +732,7 @@ std::string MemoryOrOutputsDifference(const Outcome& expected, const Moment& at)
     }
     for (const auto& [port, byte] : expected.outputs) {
         const auto out = std::find_if(at.step.outputs.begin(), at.step.outputs.end(),
-                                      [&](const auto& o) { return o.first == port; });
+                                      [wanted = port](const auto& o) { return o.first == wanted; });
         if (out == at.step.outputs.end() || out->second != byte) {
             return "port " + Hex(port, 2) + " not written with " + Hex(byte, 2);
         }
@@ -812,8 +813,7 @@ public:
             return;
         }
         if (!step.ran) {
-            FailOnce("run",
-                     "sz80 does not run it: " + step.report.substr(0, step.report.find('\n')));
+            FailOnce("run", "sz80 does not run it: " + step.stop);
             return;
         }
         CheckLength(trial, step);

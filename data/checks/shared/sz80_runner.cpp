@@ -228,10 +228,13 @@ private:
         }
     }
 
-    // "Stop at 0x000102: (109) stepped 11 ticks"
+    // "Stop at 0x000102: (109) stepped 11 ticks"; any other stop is the reason it did not run.
     void ReadStop(const char* text) {
         const char* stop = std::strstr(text, "Stop at 0x");
         const char* stepped = std::strstr(text, "stepped ");
+        if (stop) {
+            step_->stop = stop;
+        }
         unsigned pc = 0;
         int ticks = 0;
         if (stop && stepped && std::sscanf(stop, "Stop at 0x%x", &pc) == 1 &&

@@ -39,6 +39,9 @@ struct Sz80Step {
     Sz80Bytes memory;         // the watched addresses, in the case's order
     Sz80Bytes outputs;        // the watched ports, in the case's order
     std::string report;       // sz80's own text for the step, for failure messages
+    // Why sz80 stopped, as it says it ("Stop at 0x000200: (106) Invalid instruction 0x00ed"),
+    // or why there is no such line: what to say of a step that did not run.
+    std::string stop = "sz80 printed no stop for the step";
 };
 
 // Runs the cases on Debian's sz80 (sdcc-ucsim) as processor `cpuType` ("Z80", "Z180", "Z80N",
