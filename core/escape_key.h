@@ -21,10 +21,12 @@ public:
 
     void KeyPressed() {
         down_ = true;
+        known_ = true;
         releaseAfterPoll_ = false;
         pressedSincePoll_ = true;
     }
     void KeyReleased() {
+        known_ = true;
         if (pressedSincePoll_) {
             releaseAfterPoll_ = true;
         } else {
@@ -32,14 +34,27 @@ public:
         }
     }
 
-    // Brings the state in line with a look at the key: a key found down that was up, or that
-    // was released since the last poll, counts as a fresh press.
+    // A press that repeats a key still held (a window system's auto-repeat, told apart only after
+    // the release before it was taken): the key is down, and no new press.
+    void KeyRepeated() {
+        down_ = true;
+        known_ = true;
+        releaseAfterPoll_ = false;
+    }
+
+    // Brings the state in line with a look at the key. A key found down counts as a fresh press
+    // when it was up, or released since the last poll. A key already down at the first look was
+    // pressed before the program looked (wine still reports the Escape that ended the Kestrine
+    // before this one): held, not pressed, until it is seen to go up and down again.
     void KeyFound(bool down) {
-        if (down && (!down_ || releaseAfterPoll_)) {
+        if (down && known_ && (!down_ || releaseAfterPoll_)) {
             KeyPressed();
-        } else if (!down && down_) {
+        } else if (down) {
+            down_ = true;
+        } else if (down_) {
             KeyReleased();
         }
+        known_ = true;
     }
 
     // Reading clears the pressed bit, as the window system's own key-state query does.
@@ -56,6 +71,7 @@ public:
 
 private:
     bool down_ = false;
+    bool known_ = false;  // whether an event or a look has shown the key yet
     bool pressedSincePoll_ = false;
     bool releaseAfterPoll_ = false;
 };

@@ -307,9 +307,17 @@ void MainWindow::TrackEscapeKey(QEvent* event) {
     if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) {
         return;
     }
+    // X repeats a held key as a release and a press with the same time. Qt marks both as
+    // auto-repeat only when the press is already queued as it takes the release; otherwise the
+    // pair arrives as a keystroke of its own, which a held Escape never is.
     if (event->type() == QEvent::KeyPress) {
-        escapeKey_.KeyPressed();
+        if (key->timestamp() == lastEscapeRelease_) {
+            escapeKey_.KeyRepeated();
+        } else {
+            escapeKey_.KeyPressed();
+        }
     } else {
+        lastEscapeRelease_ = key->timestamp();
         escapeKey_.KeyReleased();
     }
 }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "core/escape_key.h"
@@ -69,6 +70,7 @@ private:
     std::array<QWidget*, kControlCount> controls_{};
     EventQueue events_;
     EscapeKeyState escapeKey_;
+    std::optional<quint64> lastEscapeRelease_;  // the window system's time of the last release
     ServerEscapeKey serverEscapeKey_;
 };
 

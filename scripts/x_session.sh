@@ -71,9 +71,19 @@ start_program() {
 # click just before) goes to whatever had it, and is lost: under wine on a loaded machine that
 # takes seconds. If the focus never comes, the test gives it.
 press_key() {
+    wait_for_focus
+    xdotool key "$@"
+}
+
+# Puts a key down in the program's window and leaves it down, as a person holds it.
+hold_key() {
+    wait_for_focus
+    xdotool keydown "$@"
+}
+
+wait_for_focus() {
     has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
     wait_until 10 has_focus || xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool key "$@"
 }
 
 # Waits for the program to end; fails unless it ended with code 0. The program ends within

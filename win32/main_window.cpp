@@ -432,6 +432,7 @@ bool MainWindow::TakeTabKey(MSG& message) {
 }
 
 std::int16_t MainWindow::PollEscapeKey() {
+    // Only the down bit: wine sets the pressed-since bit on every auto-repeat of a held key too.
     escapeKey_.KeyFound((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0);
     return escapeKey_.Poll();
 }

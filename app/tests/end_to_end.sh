@@ -22,6 +22,20 @@ start_program "$folder"
 wmctrl -i -c "$window"
 expect_exit_zero "the close request"
 
+# Started while Escape is held down: a key pressed before the program looked is no press of its
+# own. Released and pressed again, it ends the program.
+xdotool keydown Escape
+start_program "$folder"
+sleep 1
+if ! kill -0 "$program_pid" 2>/dev/null; then
+    xdotool keyup Escape
+    fail "started with Escape held, the program ended by itself"
+fi
+xdotool keyup Escape
+echo "ok: started with Escape held, the program runs on"
+press_key Escape
+expect_exit_zero "Escape pressed again after the held one"
+
 start_program "$folder"
 press_key alt+F4
 expect_exit_zero "Alt+F4"

@@ -41,7 +41,20 @@ echo "ok: x brings every row back"
 press_key Escape
 expect_exit_zero "Escape"
 
+# Ended by an Escape held as a person holds it, the program is gone before the key comes up;
+# wine then reports the key as down to the next program, pressed before it looked: no press of
+# its own.
 start_program "$folder"
+hold_key Escape
+expect_exit_zero "a held Escape"
+start_program "$folder"
+sleep 1
+if ! kill -0 "$program_pid" 2>/dev/null; then
+    xdotool keyup Escape
+    fail "started during an Escape, the program ended by itself"
+fi
+xdotool keyup Escape
+echo "ok: started while the Escape that ended the last one is held, the program runs on"
 press_key alt+F4
 expect_exit_zero "Alt+F4"
 

@@ -257,5 +257,39 @@ TEST(EscapeKeyState, LooksAtTheKeyFeedTheSameState) {
     EXPECT_EQ(key.Poll(), -32768) << "and still down after that poll";
 }
 
+// A key already down when the program first looks was pressed before it started: held, no
+// press, until it goes up and down again or a key-down message says it was pressed.
+TEST(EscapeKeyState, AKeyDownAtTheFirstLookIsHeldNotPressed) {
+    EscapeKeyState held;
+    held.KeyFound(true);
+    EXPECT_EQ(held.Poll(), -32768);
+    held.KeyFound(true);
+    EXPECT_EQ(held.Poll(), -32768) << "still held";
+    held.KeyFound(false);
+    EXPECT_EQ(held.Poll(), 0);
+    held.KeyFound(true);
+    EXPECT_EQ(held.Poll(), -32767) << "up, then down: a press";
+
+    EscapeKeyState message;
+    message.KeyPressed();
+    message.KeyFound(true);
+    EXPECT_EQ(message.Poll(), -32767) << "a key-down message before the first look";
+}
+
+// A held key's auto-repeat, taken as a release and a press, keeps it down with no new press,
+// and does not undo a press not yet polled.
+TEST(EscapeKeyState, ARepeatKeepsTheKeyDownWithoutAPress) {
+    EscapeKeyState key;
+    key.KeyFound(true);
+    key.KeyReleased();
+    key.KeyRepeated();
+    EXPECT_EQ(key.Poll(), -32768);
+    key.KeyPressed();
+    key.KeyReleased();
+    key.KeyRepeated();
+    EXPECT_EQ(key.Poll(), -32767);
+    EXPECT_EQ(key.Poll(), -32768) << "still held after that poll";
+}
+
 }  // namespace
 }  // namespace kestrine
