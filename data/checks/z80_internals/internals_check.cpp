@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -314,10 +315,12 @@ void HoldWz(RowClaims& claims, Z80exMachine& machine, const HiddenState& state,
     const std::uint16_t pc = trial.run.after.pc;
     const Run probe = machine.Continue({{pc, 0xCB}, {static_cast<std::uint16_t>(pc + 1), 0x46}});
     const int shown = probe.after.af & kF53;
+    const auto bits13And11 = [](int f53) {
+        return std::to_string(f53 >> 5 & 1) + "," + std::to_string(f53 >> 3 & 1);
+    };
     claims.Hold(repeating ? "repeat WZ PC+1" : "WZ " + state.wz, (claimed >> 8 & kF53) == shown,
-                "the probe read WZ bits 13,11 as " + Hex(static_cast<unsigned>(shown >> 5 & 1), 1) +
-                    "," + Hex(static_cast<unsigned>(shown >> 3 & 1), 1) + ", the claim gives " +
-                    Hex4(claimed),
+                "the probe read WZ bits 13,11 as " + bits13And11(shown) + ", the claim gives " +
+                    Hex4(claimed) + " (" + bits13And11(claimed >> 8) + ")",
                 trial);
 }
 
