@@ -48,7 +48,7 @@ std::string ExpectedCycles(const Row& z80Row, int waitStatesPerM1) {
 // of its full stop, the internals catalogue with "; F53 " and the row's hidden state; both have
 // checks of their own. The description as z80s.db would write it, or the empty text where no
 // such ending ends it.
-std::string DescriptionWithoutContention(const Row& row, const CpuModel& model) {
+std::string DescriptionAsZ80sDbWritesIt(const Row& row, const CpuModel& model) {
     if (model.contention == SpectrumContention::kNone && !model.hiddenState) {
         return row.description;
     }
@@ -68,7 +68,7 @@ std::string KeptRowProblem(const Row& row, const Row& z80Row, const CpuModel& mo
                "', which this machine does not keep";
     }
     Row written = row;
-    written.description = DescriptionWithoutContention(row, model);
+    written.description = DescriptionAsZ80sDbWritesIt(row, model);
     if (written.description.empty()) {
         return model.hiddenState
                    ? "the description does not end with \"; F53 \" and the hidden state"
