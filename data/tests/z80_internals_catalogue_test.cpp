@@ -130,6 +130,8 @@ const Planted kPlanted[] = {
      "opcode FE n CP n: F53 res: a run left F bits 5,3 at"},
     {"LDI's bits 5 and 3 swapped", "ED A0", "F53 (A+t) bits 1,3", "F53 (A-t-H) bits 1,3",
      "opcode ED A0 LDI*: F53 (A-t-H) bits 1,3: a run left"},
+    {"NOP writing the flags", "00", "Q 0", "Q F", "opcode 00 NOP: Q F: no run changed F"},
+    {"ADD A,B writing no flags", "80", "Q F", "Q 0", "opcode 80 ADD A,B: Q 0: a run changed F"},
     {"OUT (C),0 writing FF on NMOS", "ED 71", "NMOS writes 00, CMOS writes FF",
      "NMOS writes FF, CMOS writes 00",
      "opcode ED 71 OUT (C),0/: parts: NMOS writes FF: z80ex wrote 00"},

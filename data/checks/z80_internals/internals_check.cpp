@@ -361,21 +361,36 @@ void HoldParts(RowClaims& claims, Z80exMachine& machine, const HiddenState& stat
     }
 }
 
+// Q F says that the instruction writes the flags: some run changes F. Q 0 says that it does not,
+// and then no run may change F, but for EX AF,AF' and POP AF, which load F without computing
+// it and leave Q 0 (their F53 names the F loaded).
+void HoldWritesFlags(RowClaims& claims, const HiddenState& state, bool changedF) {
+    const bool loadsF = state.f53 == "F'" || state.f53 == "(SP)";
+    if (state.writesFlags && !changedF) {
+        claims.Report("Q F", "no run changed F");
+    } else if (!state.writesFlags && changedF && !loadsF) {
+        claims.Report("Q 0", "a run changed F");
+    }
+}
+
 void CheckRow(const Row& row, const HiddenState& state, std::uint64_t seed, int statesPerRow,
               Z80exMachine& machine, std::vector<std::string>& failures) {
     const Instruction instruction = InstructionOf(row);
     const std::uint64_t rowSeed = TextSeed(row.opcode) ^ seed;
     RowClaims claims(row);
     bool repeated = false;
+    bool changedF = false;
     for (int number = 0; number < statesPerRow; ++number) {
         const Trial trial = RunTrial(machine, instruction, rowSeed, number);
         repeated = repeated || trial.repeated;
+        changedF = changedF || (trial.run.after.af & 0xFF) != (trial.before.af & 0xFF);
         HoldF53(claims, state, instruction, trial);
         HoldWz(claims, machine, state, instruction, trial);
     }
     if (!state.repeating.empty() && !repeated) {
         claims.Report("repeat " + state.repeating, "no run repeated");
     }
+    HoldWritesFlags(claims, state, changedF);
     HoldParts(claims, machine, state, instruction, rowSeed, statesPerRow);
     claims.AppendTo(failures);
 }
