@@ -66,6 +66,22 @@ TEST(Z80InternalsCatalogue, EveryRowsHiddenStateHoldsOnZ80ex) {
                           kZ80exFaults);
 }
 
+// The hidden-state table reads against z80.tsv line by line: the same Z80 rows in the same order.
+TEST(Z80InternalsCatalogue, TheTableFollowsTheRowsOfZ80Tsv) {
+    const std::vector<std::string>& sources = ShippedCatalogueIn("z80-internals").sources;
+    ASSERT_EQ(sources.size(), 2u);
+    std::vector<std::string> z80Opcodes, tableOpcodes;
+    for (const SourceLine& line : ReadSource(sources[0])) {
+        if (!line.fields[0].ends_with('+')) {
+            z80Opcodes.push_back(line.fields[4]);
+        }
+    }
+    for (const SourceLine& line : ReadSource(sources[1])) {
+        tableOpcodes.push_back(line.fields[0]);
+    }
+    EXPECT_EQ(tableOpcodes, z80Opcodes);
+}
+
 TEST(Z80InternalsCatalogue, ReadsTheNotation) {
     std::string problem;
     const std::optional<HiddenState> state = ReadHiddenState(
