@@ -28,10 +28,10 @@ const std::string& InternalsDatabase() {
 // instructions repeat the last round, and its IN r,(C) reads BC after the read. Each names the
 // document the row rests on (data/README.md, "The Z80 internals catalogue").
 const std::vector<KnownFault> kZ80exFaults = {
-    {"opcode 37 SCF: F53 A|(F&~Q)",
+    {"opcode 37 SCF: F53 A|(F&~Q) with Q 0",
      "z80ex has no Q: it takes bits 5 and 3 from A alone, as after an instruction that wrote the "
      "flags; after one that did not (here LD A,(nn)) a Zilog Z80 ORs them into F's (Rak 2012)"},
-    {"opcode 3F CCF: F53 A|(F&~Q)", "as SCF (Rak 2012)"},
+    {"opcode 3F CCF: F53 A|(F&~Q) with Q 0", "as SCF (Rak 2012)"},
     {"opcode ED 40 IN B,(C)*: WZ BC+1",
      "z80ex computes BC+1 from B as the read left it; WZ is BC+1 before (MEMPTR 2006)"},
     {"opcode ED 48 IN C,(C)*: WZ BC+1", "as IN B,(C): from C as the read left it"},
@@ -146,6 +146,7 @@ const Planted kPlanted[] = {
      "opcode FE n CP n: F53 res: a run left F bits 5,3 at"},
     {"LDI's bits 5 and 3 swapped", "ED A0", "F53 (A+t) bits 1,3", "F53 (A-t-H) bits 1,3",
      "opcode ED A0 LDI*: F53 (A-t-H) bits 1,3: a run left"},
+    {"SCF leaving bits 5 and 3", "37", "F53 A|(F&~Q)", "F53 -", "opcode 37 SCF: F53 -: a run left"},
     {"NOP writing the flags", "00", "Q 0", "Q F", "opcode 00 NOP: Q F: no run changed F"},
     {"ADD A,B writing no flags", "80", "Q F", "Q 0", "opcode 80 ADD A,B: Q 0: a run changed F"},
     {"OUT (C),0 writing FF on NMOS", "ED 71", "NMOS writes 00, CMOS writes FF",

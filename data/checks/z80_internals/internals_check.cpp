@@ -19,6 +19,8 @@ namespace {
 constexpr int kF53 = 0x28;  // F bits 5 and 3
 constexpr int kH = 0x10, kP = 0x04;
 constexpr std::uint8_t kLdAFromNn = 0x3A;  // LD A,(nn): sets WZ to nn+1, writes no flag
+constexpr std::uint8_t kOrA = 0xB7;        // OR A: writes the flags, A unchanged
+constexpr std::string_view kQRule = "A|(F&~Q)";
 const std::string kInterruptClause = "NMOS: P/V 0 if an interrupt is accepted at its end";
 
 // The operations whose result is A.
@@ -32,6 +34,7 @@ struct Trial {
     MachineState prepared;
     Registers before;  // as the instruction found them
     int wzBefore = 0;
+    int q = 0;  // F where the instruction before wrote the flags, else 0
     Run run;
     bool repeated = false;
 };
@@ -69,8 +72,8 @@ void PutAtEdge(Placed& placed, const Instruction& instruction, bool carry) {
 }
 
 // The state with an LD A,(nn) before the instruction, reading A's own value: WZ is nn+1, and
-// nothing else changes but R.
-MachineState Prepared(const Placed& placed, int number, int& wzBefore) {
+// nothing else changes but R. With `orA`, an OR A follows it, which writes the flags.
+MachineState Prepared(const Placed& placed, int number, bool orA, int& wzBefore) {
     MachineState state = placed.state;
     const std::uint16_t start = placed.Start();
     std::uint16_t nn = SeededWord(state.seed, 400);
@@ -80,7 +83,10 @@ MachineState Prepared(const Placed& placed, int number, int& wzBefore) {
     if (static_cast<std::uint16_t>(nn - start + 16) < 32) {
         nn ^= 0x8000;
     }
-    const std::uint16_t at = static_cast<std::uint16_t>(start - 3);
+    const std::uint16_t at = static_cast<std::uint16_t>(start - (orA ? 4 : 3));
+    if (orA) {
+        state.memory.emplace_back(static_cast<std::uint16_t>(start - 1), kOrA);
+    }
     state.memory.emplace_back(at, kLdAFromNn);
     state.memory.emplace_back(static_cast<std::uint16_t>(at + 1), nn & 0xFF);
     state.memory.emplace_back(static_cast<std::uint16_t>(at + 2), nn >> 8);
@@ -91,14 +97,18 @@ MachineState Prepared(const Placed& placed, int number, int& wzBefore) {
 }
 
 Trial RunTrial(Z80exMachine& machine, const Instruction& instruction, std::uint64_t rowSeed,
-               int number) {
+               int number, bool orA = false) {
     Trial trial;
     trial.placed = PlaceInstruction(instruction, StateSeed(rowSeed, number));
     if (number % 8 == 0 || number % 8 == 4) {
         PutAtEdge(trial.placed, instruction, number % 8 == 0);
     }
-    trial.prepared = Prepared(trial.placed, number, trial.wzBefore);
+    trial.prepared = Prepared(trial.placed, number, orA, trial.wzBefore);
     trial.before = machine.Execute(trial.prepared).after;
+    if (orA) {
+        trial.before = machine.Continue().after;
+        trial.q = trial.before.af & 0xFF;
+    }
     trial.run = machine.Continue();
     trial.repeated = JumpedOrRepeated(instruction, trial.placed, trial.run);
     return trial;
@@ -166,7 +176,8 @@ int ResultByte(const Instruction& instruction, const Trial& trial) {
     if (!trial.run.writes.empty()) {
         return trial.run.writes.back().second;
     }
-    return RegisterByte(instruction.operands[0], after).value_or(0);
+    return instruction.operands.empty() ? after.af >> 8
+                                        : RegisterByte(instruction.operands[0], after).value_or(0);
 }
 
 // The byte whose bits 5 and 3 the claim `source` says F takes, in bits 5 and 3.
@@ -199,9 +210,8 @@ int ClaimedF53(const std::string& source, const HiddenState& state, const Instru
     if (source == "WZh") {
         return ClaimedWz(state.wz, instruction, trial) >> 8;
     }
-    if (source == "A|(F&~Q)") {
-        constexpr int kQOfLdAFromNn = 0;  // it writes no flag
-        return a | (before.af & ~kQOfLdAFromNn);
+    if (source == kQRule) {
+        return a | (before.af & ~trial.q);
     }
     if (source == "(A+t) bits 1,3") {
         return bits1And3(a + trial.run.writes.front().second);
@@ -289,7 +299,8 @@ void HoldF53(RowClaims& claims, const HiddenState& state, const Instruction& ins
     const int claimed =
         repeating ? trial.placed.Start() >> 8 : ClaimedF53(state.f53, state, instruction, trial);
     const int shown = trial.run.after.af;
-    claims.Hold(repeating ? "repeat F53 PCh" : "F53 " + state.f53,
+    const std::string qBefore = state.f53 != kQRule ? "" : trial.q == 0 ? " with Q 0" : " with Q F";
+    claims.Hold(repeating ? "repeat F53 PCh" : "F53 " + state.f53 + qBefore,
                 (claimed & kF53) == (shown & kF53),
                 std::string(repeating ? "a repeating round" : "a run") + " left F bits 5,3 at " +
                     F53Text(shown) + ", the claim gives " + F53Text(claimed),
@@ -391,6 +402,10 @@ void CheckRow(const Row& row, const HiddenState& state, std::uint64_t seed, int 
         claims.Report("repeat " + state.repeating, "no run repeated");
     }
     HoldWritesFlags(claims, state, changedF);
+    // SCF and CCF read Q: after OR A as well, which leaves Q F.
+    for (int number = 0; state.f53 == kQRule && number < statesPerRow; ++number) {
+        HoldF53(claims, state, instruction, RunTrial(machine, instruction, rowSeed, number, true));
+    }
     HoldParts(claims, machine, state, instruction, rowSeed, statesPerRow);
     claims.AppendTo(failures);
 }

@@ -20,7 +20,8 @@ namespace kestrine::catalogue_checks {
 //   of it is not proven;
 // - parts: OUT (C),0 writes 00 and LD A,I and LD A,R leave P/V 0 when an interrupt is accepted
 //   at their end, as on the NMOS part that z80ex emulates.
-// Before every run an LD A,(nn) sets WZ, writing no flags (Q 0), which SCF's and CCF's F53 read. A
+// Before every run an LD A,(nn) sets WZ, writing no flags (Q 0), which SCF's and CCF's F53 read;
+// they run a second time with an OR A after it, which leaves Q F. A
 // quarter of the states put the operands and registers at the edge where a formula's +1 or -1
 // carries into bit 11, so that nn and nn+1, BC+1 and BC-1, IX+d and IX tell apart in what the probe
 // reads.
