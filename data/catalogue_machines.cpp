@@ -69,6 +69,8 @@ constexpr Machine kMachines[] = {
     {"spectrum", AllButHd64180, AsWritten, NoRow, 4, UlaPattern},
     {"spectrum-plus3", AllButHd64180, AsWritten, NoRow, 4,
      kestrine::contention::FoldInternalCycles},
+    // For emulator authors: each Z80 row's F bits 5 and 3, WZ and Q after the description.
+    {"z80-internals", AllButHd64180, AsWritten, NoRow, 4, nullptr, true},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {
@@ -167,6 +169,48 @@ bool ApplyContention(const Machine& machine, Sources& sources) {
     return true;
 }
 
+// The clauses of a row's hidden state, in the order the notation fixes: "; F53 res; WZ -; Q F",
+// then the repeating round's and the parts' where the line has them.
+std::string HiddenStateClauses(const HiddenStateLine& line) {
+    std::string clauses = "; F53 " + line.f53 + "; WZ " + line.wz + "; Q " + line.q;
+    if (!line.repeating.empty()) {
+        clauses += "; repeat: " + line.repeating;
+    }
+    if (!line.parts.empty()) {
+        clauses += "; " + line.parts;
+    }
+    return clauses;
+}
+
+// Ends the description of each kept row with its hidden state, in place of its full stop, and
+// asks for a line for every kept row.
+bool ApplyHiddenState(const Machine& machine, Sources& sources) {
+    if (!machine.hiddenState && !sources.hiddenState.empty()) {
+        return Refuse(
+            sources.hiddenState.front().place,
+            "the " + std::string(machine.name) + " catalogue takes no hidden-state table");
+    }
+    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
+    for (const HiddenStateLine& line : sources.hiddenState) {
+        Row* row = KeptRowOfLine(keptRowOf, line.opcode, line.place, machine);
+        if (!row) {
+            return false;
+        }
+        if (row->description.ends_with('.')) {
+            row->description.pop_back();
+        }
+        row->description += HiddenStateClauses(line) + ".";
+    }
+    for (const Row& row : sources.rows) {
+        if (machine.hiddenState && !sources.placeOfHiddenState.contains(row.opcode)) {
+            return Refuse(row.place, "row " + row.opcode + " " + row.mnem +
+                                         " has no line in a hidden-state table, which the " +
+                                         machine.name + " catalogue needs for it");
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const Machine* MachineNamed(std::string_view name) {
@@ -191,7 +235,8 @@ bool AdaptToMachine(const Machine& machine, Sources& sources) {
     for (Row& row : sources.rows) {
         machine.adapt(row);
     }
-    return ApplyCounts(machine, sources) && ApplyContention(machine, sources);
+    return ApplyCounts(machine, sources) && ApplyContention(machine, sources) &&
+           ApplyHiddenState(machine, sources);
 }
 
 }  // namespace make_catalogue

@@ -22,6 +22,9 @@ struct Machine {
     // The pattern that a contention line's writes at the end of its row's description; null for
     // a machine that takes no contention table. Where it is set, every kept row needs a line.
     std::string (*contention)(const kestrine::contention::ContentionPattern& pattern) = nullptr;
+    // Whether a hidden-state table gives every kept row's F bits 5 and 3, WZ and Q, which the
+    // machine writes at the end of the row's description.
+    bool hiddenState = false;
 };
 
 // The machine of that name, or null.
@@ -32,8 +35,8 @@ std::string MachineNames(std::string_view separator);
 
 // Leaves the rows that the machine keeps, with its cells. A counts or contention line for an
 // opcode that no kept row has, a pattern whose outcomes do not add up to its row's cyc, a
-// contention table for a machine that takes none, and a kept row without the line the machine
-// needs are printed as "file:line: reason" and give false.
+// contention or hidden-state table for a machine that takes none, and a kept row without the line
+// the machine needs are printed as "file:line: reason" and give false.
 bool AdaptToMachine(const Machine& machine, Sources& sources);
 
 }  // namespace make_catalogue

@@ -155,6 +155,33 @@ std::vector<Field> ContentionFields() {
     return {{"opcode", CheckOpcode}, {"contention", CheckPattern}};
 }
 
+// A fact joins the description as a clause of its own, so it may hold no "; ", the clauses'
+// separator.
+std::string CheckFact(const std::string& fact, const char* name, bool optional) {
+    if (fact.empty()) {
+        return optional ? "" : std::string("empty ") + name;
+    }
+    return fact.find("; ") == std::string::npos
+               ? ""
+               : std::string(name) + " '" + fact + "' holds \"; \", which separates the clauses";
+}
+
+std::vector<Field> HiddenStateFields() {
+    return {
+        {"opcode", CheckOpcode},
+        {"f53", [](const std::string& fact) { return CheckFact(fact, "f53", false); }},
+        {"wz", [](const std::string& fact) { return CheckFact(fact, "wz", false); }},
+        {"q",
+         [](const std::string& q) {
+             return q == "F" || q == "0" ? "" : "q '" + q + "' is neither F nor 0";
+         }},
+        {"repeating", [](const std::string& fact) { return CheckFact(fact, "repeating", true); }},
+        {"parts", [](const std::string& fact) { return CheckFact(fact, "parts", true); }},
+        {"source", [](const std::string& source) {
+             return source.empty() ? "empty source: name the documents behind the line" : "";
+         }}};
+}
+
 std::string Header(const std::vector<Field>& fields) {
     std::string header;
     for (const Field& field : fields) {
@@ -242,6 +269,17 @@ std::string AddContention(const std::string& line, const std::string& place, Sou
     return reason;
 }
 
+std::string AddHiddenState(const std::string& line, const std::string& place, Sources& sources) {
+    const std::vector<std::string> values = SplitAt(line, '\t');
+    std::string reason = CheckValues(values, HiddenStateFields());
+    reason = reason.empty() ? FirstLineOf(values[0], place, sources.placeOfHiddenState) : reason;
+    if (reason.empty()) {
+        sources.hiddenState.push_back(
+            {values[0], values[1], values[2], values[3], values[4], values[5], place});
+    }
+    return reason;
+}
+
 bool IsComment(std::string_view line) {
     return line.empty() || line.front() == '#';
 }
@@ -273,7 +311,7 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     return lines;
 }
 
-enum class Table { kRows, kCounts, kContention };
+enum class Table { kRows, kCounts, kContention, kHiddenState };
 
 struct SourceKind {
     std::vector<Field> fields;
@@ -286,7 +324,8 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
                             SourceKind{RowFields(longestInstruction, true), Table::kRows},
                             SourceKind{CountFields(false), Table::kCounts},
                             SourceKind{CountFields(true), Table::kCounts},
-                            SourceKind{ContentionFields(), Table::kContention}}) {
+                            SourceKind{ContentionFields(), Table::kContention},
+                            SourceKind{HiddenStateFields(), Table::kHiddenState}}) {
         if (header == Header(kind.fields)) {
             return kind;
         }
@@ -299,7 +338,8 @@ std::string NotAHeader(int longestInstruction) {
            Header(RowFields(longestInstruction)) +
            "' (with an optional last column 'source'), of a counts table '" +
            Header(CountFields(false)) + "' or '" + Header(CountFields(true)) +
-           "' or of a contention table '" + Header(ContentionFields()) + "' (tab-separated)";
+           "', of a contention table '" + Header(ContentionFields()) +
+           "' or of a hidden-state table '" + Header(HiddenStateFields()) + "' (tab-separated)";
 }
 
 std::string AddLine(const std::string& line, const std::string& place, const SourceKind& kind,
@@ -309,6 +349,8 @@ std::string AddLine(const std::string& line, const std::string& place, const Sou
             return AddCount(line, place, kind.fields, sources);
         case Table::kContention:
             return AddContention(line, place, sources);
+        case Table::kHiddenState:
+            return AddHiddenState(line, place, sources);
         case Table::kRows:
             break;
     }
@@ -342,6 +384,10 @@ std::string CountsHeader(bool withNote) {
 
 std::string ContentionHeader() {
     return Header(ContentionFields());
+}
+
+std::string HiddenStateHeader() {
+    return Header(HiddenStateFields());
 }
 
 bool ReadSource(const std::string& path, int longestInstruction, Sources& sources) {

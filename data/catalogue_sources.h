@@ -40,6 +40,19 @@ struct ContentionLine {
     std::string place;
 };
 
+// One line of a hidden-state table: where F bits 5 and 3 come from after the row of `opcode`,
+// what WZ holds, whether it writes the flags (Q), what a repeating round leaves, and where the
+// makers' parts differ; the machine writes them at the end of the row's description.
+struct HiddenStateLine {
+    std::string opcode;
+    std::string f53;
+    std::string wz;
+    std::string q;
+    std::string repeating;  // empty but for the repeating block instructions
+    std::string parts;      // empty, or where NMOS, CMOS or other makers' parts differ
+    std::string place;
+};
+
 struct Sources {
     std::vector<Row> rows;
     std::vector<CountLine> counts;  // in the order read, so that the first fault is named first
@@ -49,6 +62,8 @@ struct Sources {
     std::map<std::string, std::string> placeOfCount;
     std::vector<ContentionLine> contention;  // in the order read
     std::map<std::string, std::string> placeOfContention;
+    std::vector<HiddenStateLine> hiddenState;  // in the order read
+    std::map<std::string, std::string> placeOfHiddenState;
 };
 
 bool IsHd64180(const Row& row);
@@ -57,10 +72,12 @@ std::string_view WithoutMarker(std::string_view mnem);
 
 // The headers, fields separated by tabs; a source's header tells its kind. A source of rows may
 // add a last column `source` (where each row's clock count comes from), which is checked and not
-// kept; a counts table may have a fourth column, a note for the row's description.
+// kept; a counts table may have a fourth column, a note for the row's description. A
+// hidden-state table's last column `source` names the documents behind its line.
 std::string RowsHeader();
 std::string CountsHeader(bool withNote);
 std::string ContentionHeader();
+std::string HiddenStateHeader();
 
 // Reads and checks one source of either kind into `sources`; on the first fault prints
 // "file:line: reason" and gives false. A row may be `longestInstruction` bytes long.

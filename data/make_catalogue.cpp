@@ -44,7 +44,8 @@ void PrintUsage() {
               << RowsHeader()
               << "', optionally with a last column 'source'),\n  a counts table (header '"
               << CountsHeader(false) << "' or '" << CountsHeader(true)
-              << "')\n  or a contention table (header '" << ContentionHeader()
+              << "'),\n  a contention table (header '" << ContentionHeader()
+              << "')\n  or a hidden-state table (header '" << HiddenStateHeader()
               << "'), tab-separated\n";
 }
 

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 const std::string kHeader = "mnem\tcyc\tbytes\tflags\topcode\tdescription\ts8080\n";
 const std::string kCountsHeader = "opcode\tcyc\tflags\n";
 const std::string kContentionHeader = "opcode\tcontention\n";
+const std::string kHiddenStateHeader = "opcode\tf53\twz\tq\trepeating\tparts\tsource\n";
 const std::string kNotedCountsHeader = "opcode\tcyc\tflags\tnote\n";
 
 // Z80 and HD64180 rows share ED 4C; the tool must keep both.
@@ -459,6 +460,52 @@ TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusablePatternNamingItAndWritesNot
          "/table.tsv:2: the msx catalogue takes no contention table"},
     };
     ExpectEachRefused("spectrum", kRowsForCounts, kContentionHeader, kContention, cases);
+}
+
+const std::string kHiddenState =
+    "00\t-\t-\t0\t\t\tQ: Rak 2012\n"
+    "10 e\t-\ttarget/-\t0\t\t\tQ: Rak 2012\n"
+    "80\tres\t-\tF\t\t\tQ: Rak 2012\n"
+    "ED 4C\tres\t-\tF\tF53 PCh, WZ PC+1\tNMOS and CMOS alike\tBanks 2018\n"
+    "CB 30\tres\t-\tF\t\t\tQ: Rak 2012\n";
+
+// The internals catalogue keeps the rows without '+' and ends each description with the row's
+// hidden state in place of its full stop, the repeating round and the parts where given.
+TEST_F(MakeCatalogueTool, InternalsEndsEachDescriptionWithItsHiddenState) {
+    columns_ = 8;
+    ASSERT_EQ(BuildFor("z80-internals", {{"z80.tsv", kRowsForCounts},
+                                         {"hidden.tsv", kHiddenStateHeader + kHiddenState}}),
+              0)
+        << Stderr();
+    std::vector<std::string> found;
+    for (const std::string& row : Rows()) {
+        found.push_back(row.substr(row.rfind('|') + 1));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "Add B to A; F53 res; WZ -; Q F.",
+                         "Count B down and loop; F53 -; WZ target/-; Q 0.",
+                         "Negate A; F53 res; WZ -; Q F; repeat: F53 PCh, WZ PC+1; NMOS and CMOS "
+                         "alike.",
+                         "Do nothing; F53 -; WZ -; Q 0.", "Shift B left; F53 res; WZ -; Q F."}));
+}
+
+// As for a bad count, the catalogue built before stays as it was.
+TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableHiddenStateNamingItAndWritesNothing) {
+    const std::vector<BadTable> cases = {
+        {"Q neither F nor 0", "z80-internals", "00\t-\t-\tset\t\t\tQ: Rak 2012\n",
+         "/table.tsv:2: q 'set' is neither F nor 0"},
+        {"a fact holding the clauses' separator", "z80-internals",
+         "00\t-\tnn; nn+1\t0\t\t\tQ: Rak 2012\n",
+         "/table.tsv:2: wz 'nn; nn+1' holds \"; \", which separates the clauses"},
+        {"no source", "z80-internals", "00\t-\t-\t0\t\t\t\n",
+         "/table.tsv:2: empty source: name the documents behind the line"},
+        {"a row without a line", "z80-internals", "00\t-\t-\t0\t\t\tQ: Rak 2012\n",
+         "/z80.tsv:5: row 10 e DJNZ e* has no line in a hidden-state table, which the "
+         "z80-internals catalogue needs for it"},
+        {"a machine that takes none", "msx", kHiddenState,
+         "/table.tsv:2: the msx catalogue takes no hidden-state table"},
+    };
+    ExpectEachRefused("z80-internals", kRowsForCounts, kHiddenStateHeader, kHiddenState, cases);
 }
 
 // An eZ80 instruction may take a mode-suffix byte and a 24-bit immediate: six bytes, which the

@@ -29,7 +29,7 @@ foreach(folder IN LISTS KESTRINE_CATALOGUES)
     if(folder STREQUAL ".")
         continue()
     endif()
-    set(what "${KESTRINE_CATALOGUE_${folder}_LABEL}")
+    kestrine_start_menu_label("${KESTRINE_CATALOGUE_${folder}_LABEL}" what)
     # An MSI identifier takes letters, digits, `_` and `.`: a folder's `-` becomes `_`.
     string(MAKE_C_IDENTIFIER "${folder}" id)
     list(APPEND KESTRINE_MSI_CATALOGUES "${folder}|${what}")

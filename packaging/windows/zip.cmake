@@ -7,12 +7,21 @@ set(zip_folder kestrine-${PROJECT_VERSION})
 set(zip_file ${CMAKE_BINARY_DIR}/kestrine-${PROJECT_VERSION}-windows-x64.zip)
 set(zip_work ${CMAKE_BINARY_DIR}/zip)
 
+# A Start-menu entry is a file, named "Kestrine (label)": the label as a Windows file name can
+# hold it, a colon given way to " -" and the other characters that no file name holds
+# (\ / * ? " < > |) to "_".
+function(kestrine_start_menu_label label result)
+    string(REPLACE ":" " -" label "${label}")
+    string(REGEX REPLACE "[\\/*?\"<>|]" "_" label "${label}")
+    set(${result} "${label}" PARENT_SCOPE)
+endfunction()
+
 # Each catalogue besides the plain one, for the README: its folder and its Start-menu entry.
 set(KESTRINE_ZIP_CATALOGUES "")
 foreach(folder IN LISTS KESTRINE_CATALOGUES)
     if(NOT folder STREQUAL ".")
-        string(APPEND KESTRINE_ZIP_CATALOGUES
-               "  ${folder}\t\"Kestrine (${KESTRINE_CATALOGUE_${folder}_LABEL})\"\n")
+        kestrine_start_menu_label("${KESTRINE_CATALOGUE_${folder}_LABEL}" label)
+        string(APPEND KESTRINE_ZIP_CATALOGUES "  ${folder}\t\"Kestrine (${label})\"\n")
     endif()
 endforeach()
 # Notepad before Windows 10 shows a text with bare line feeds as one line.

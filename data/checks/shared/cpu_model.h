@@ -34,6 +34,9 @@ struct CpuModel {
     // after a row's description (the Z180's RETI).
     bool ownClocks = false;
     SpectrumContention contention = SpectrumContention::kNone;
+    // Each description ends with the row's hidden state after "; F53 ": where F bits 5 and 3 come
+    // from, WZ, Q, and for some rows the repeating round's and the parts' differences.
+    bool hiddenState = false;
 };
 
 // The Z80's own rows (no marker, '*' and '/'), which z80ex runs and binutils' z80-full reads.
@@ -87,6 +90,14 @@ inline CpuModel SpectrumPlus3() {
     return model;
 }
 
+// z80-internals/z80s.db: the Z80 rows as z80s.db has them, each description ending with the
+// row's hidden state, which the internals check holds to z80ex.
+inline CpuModel Z80Internals() {
+    CpuModel model = Z80();
+    model.hiddenState = true;
+    return model;
+}
+
 // z180/z80s.db: the documented Z80 rows in the Z180's clocks and the HD64180's own, all read by
 // binutils as a Z180 reads them; z80ex runs none of them, since its clocks are a Z80's.
 inline CpuModel Z180() {
@@ -112,9 +123,16 @@ inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
         std::string_view machine;
         CpuModel (*model)();
     } kModels[] = {
-        {"z80", Z80WithHd64180}, {"msx", MsxZ80},           {"next", SpectrumNextZ80n},
-        {"z180", Z180},          {"cpc", AmstradCpc},       {"ez80", Ez80Adl},
-        {"ez80-z80", Ez80Z80},   {"spectrum", Spectrum48K}, {"spectrum-plus3", SpectrumPlus3},
+        {"z80", Z80WithHd64180},
+        {"msx", MsxZ80},
+        {"next", SpectrumNextZ80n},
+        {"z180", Z180},
+        {"cpc", AmstradCpc},
+        {"ez80", Ez80Adl},
+        {"ez80-z80", Ez80Z80},
+        {"spectrum", Spectrum48K},
+        {"spectrum-plus3", SpectrumPlus3},
+        {"z80-internals", Z80Internals},
     };
     for (const auto& entry : kModels) {
         if (entry.machine == machine) {

@@ -45,15 +45,17 @@ std::string ExpectedCycles(const Row& z80Row, int waitStatesPerM1) {
 }
 
 // A Spectrum catalogue ends each description with "; contention " and the row's pattern in place
-// of its full stop; the patterns have checks of their own. The description as z80s.db would
-// write it, or the empty text where no pattern ends it.
-std::string DescriptionWithoutContention(const Row& row, const CpuModel& model) {
-    if (model.contention == SpectrumContention::kNone) {
+// of its full stop, the internals catalogue with "; F53 " and the row's hidden state; both have
+// checks of their own. The description as z80s.db would write it, or the empty text where no
+// such ending ends it.
+std::string DescriptionAsZ80sDbWritesIt(const Row& row, const CpuModel& model) {
+    if (model.contention == SpectrumContention::kNone && !model.hiddenState) {
         return row.description;
     }
-    constexpr std::string_view kMark = "; contention ";
-    const std::size_t mark = row.description.rfind(kMark);
-    if (mark == std::string::npos || mark + kMark.size() == row.description.size()) {
+    const std::string_view ending = model.hiddenState ? "; F53 " : "; contention ";
+    const std::size_t mark =
+        model.hiddenState ? row.description.find(ending) : row.description.rfind(ending);
+    if (mark == std::string::npos || mark + ending.size() == row.description.size()) {
         return "";
     }
     return row.description.substr(0, mark) + '.';
@@ -66,9 +68,11 @@ std::string KeptRowProblem(const Row& row, const Row& z80Row, const CpuModel& mo
                "', which this machine does not keep";
     }
     Row written = row;
-    written.description = DescriptionWithoutContention(row, model);
+    written.description = DescriptionAsZ80sDbWritesIt(row, model);
     if (written.description.empty()) {
-        return "the description does not end with \"; contention \" and a pattern";
+        return model.hiddenState
+                   ? "the description does not end with \"; F53 \" and the hidden state"
+                   : "the description does not end with \"; contention \" and a pattern";
     }
     if (Unchanging(written) != Unchanging(z80Row) || !KeepsTheDescription(written, z80Row, model)) {
         return "a column besides cyc differs from z80s.db's row";

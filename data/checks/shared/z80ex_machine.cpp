@@ -141,6 +141,7 @@ Z80exMachine::~Z80exMachine() {
 
 Run Z80exMachine::Execute(const MachineState& state) {
     state_ = &state;
+    earlierWrites_.clear();
     run_ = Run{};
     if (waitStates_) {
         waitStates_->StartInstruction();
@@ -148,7 +149,22 @@ Run Z80exMachine::Execute(const MachineState& state) {
     // A reset ends a HALT of the previous run and drops a half-read prefix.
     z80ex_reset(cpu_);
     SetRegisters(cpu_, state.registers);
-    // Prefixes are steps of their own; four steps are more than any instruction takes.
+    return FinishRun();
+}
+
+Run Z80exMachine::Continue(const Bytes& patches) {
+    earlierWrites_.insert(earlierWrites_.end(), run_.writes.begin(), run_.writes.end());
+    earlierWrites_.insert(earlierWrites_.end(), patches.begin(), patches.end());
+    run_ = Run{};
+    if (waitStates_) {
+        waitStates_->StartInstruction();
+    }
+    return FinishRun();
+}
+
+// Steps to the end of the instruction at PC: prefixes are steps of their own, and four steps are
+// more than any instruction takes.
+Run Z80exMachine::FinishRun() {
     for (int step = 0; step < 4; ++step) {
         run_.tStates += z80ex_step(cpu_);
         if (z80ex_last_op_type(cpu_) == 0) {
@@ -160,8 +176,17 @@ Run Z80exMachine::Execute(const MachineState& state) {
     return run_;
 }
 
+bool Z80exMachine::AcceptInterrupt(Registers& after) {
+    const bool accepted = z80ex_int(cpu_) > 0;
+    after = GetRegisters(cpu_);
+    return accepted;
+}
+
 std::uint8_t Z80exMachine::MemoryAfter(std::uint16_t address) const {
     const auto* written = Find(run_.writes, address);
+    if (!written) {
+        written = Find(earlierWrites_, address);
+    }
     return written ? written->second : state_->Memory(address);
 }
 

@@ -89,10 +89,18 @@ public:
     // of a repeating instruction).
     Run Execute(const MachineState& state);
 
+    // Runs the next instruction from where the last Execute or Continue left the processor, over
+    // the memory those runs left, with `patches` written over it first (a probe put at PC).
+    Run Continue(const Bytes& patches = {});
+
+    // Raises a maskable interrupt where the last run ended: whether the processor accepted it, and
+    // its registers once it has (F as the acceptance leaves it).
+    bool AcceptInterrupt(Registers& after);
+
     // Wait states that a machine adds to every later Execute; nullptr for none.
     void SetWaitStateSource(WaitStateSource* source) { waitStates_ = source; }
 
-    // The byte at an address after the last Execute.
+    // The byte at an address after the last Execute or Continue.
     std::uint8_t MemoryAfter(std::uint16_t address) const;
 
     // Called by z80ex's callbacks.
@@ -102,11 +110,13 @@ public:
     void WritePort(std::uint16_t port, std::uint8_t value);
 
 private:
+    Run FinishRun();
     void AddWaitStates(BusCycleKind kind, std::uint16_t address, std::uint8_t value);
 
     _z80_cpu_context* cpu_;
     WaitStateSource* waitStates_ = nullptr;
     const MachineState* state_ = nullptr;
+    Bytes earlierWrites_;  // of the runs before the last one since Execute, and the patches
     Run run_;
 };
 
