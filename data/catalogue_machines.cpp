@@ -133,6 +133,20 @@ std::string TStatesOfOutcomes(const kestrine::contention::ContentionPattern& pat
     return joined;
 }
 
+// Refuses the first kept row that a table the machine needs has no line for.
+bool EveryRowHasALine(const std::vector<Row>& rows,
+                      const std::map<std::string, std::string>& placeOfLine, const char* table,
+                      const Machine& machine) {
+    for (const Row& row : rows) {
+        if (!placeOfLine.contains(row.opcode)) {
+            return Refuse(row.place, "row " + row.opcode + " " + row.mnem + " has no line in " +
+                                         table + " table, which the " + machine.name +
+                                         " catalogue needs for it");
+        }
+    }
+    return true;
+}
+
 // Ends the description of each kept row with its contention pattern on the machine, and asks for
 // a line for every kept row. The description's own full stop gives way to the pattern.
 bool ApplyContention(const Machine& machine, Sources& sources) {
@@ -159,14 +173,8 @@ bool ApplyContention(const Machine& machine, Sources& sources) {
         row->description +=
             std::string(kestrine::contention::kDescriptionMarker) + machine.contention(pattern);
     }
-    for (const Row& row : sources.rows) {
-        if (machine.contention && !sources.placeOfContention.contains(row.opcode)) {
-            return Refuse(row.place, "row " + row.opcode + " " + row.mnem +
-                                         " has no line in a contention table, which the " +
-                                         machine.name + " catalogue needs for it");
-        }
-    }
-    return true;
+    return !machine.contention ||
+           EveryRowHasALine(sources.rows, sources.placeOfContention, "a contention", machine);
 }
 
 // The clauses of a row's hidden state, in the order the notation fixes: "; F53 res; WZ -; Q F",
@@ -201,14 +209,8 @@ bool ApplyHiddenState(const Machine& machine, Sources& sources) {
         }
         row->description += HiddenStateClauses(line) + ".";
     }
-    for (const Row& row : sources.rows) {
-        if (machine.hiddenState && !sources.placeOfHiddenState.contains(row.opcode)) {
-            return Refuse(row.place, "row " + row.opcode + " " + row.mnem +
-                                         " has no line in a hidden-state table, which the " +
-                                         machine.name + " catalogue needs for it");
-        }
-    }
-    return true;
+    return !machine.hiddenState ||
+           EveryRowHasALine(sources.rows, sources.placeOfHiddenState, "a hidden-state", machine);
 }
 
 }  // namespace
