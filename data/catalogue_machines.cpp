@@ -1,5 +1,6 @@
 #include "catalogue_machines.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -54,6 +55,10 @@ std::string UlaPattern(std::string_view pattern) {
     return std::string(pattern);
 }
 
+// The SM83 has Z, N, H and C; `#` marks the places of P/V and S, which it lacks, so that nobody
+// reads them as unaffected.
+constexpr std::string_view kSm83FlagAlphabet = "-01*#";
+
 // The z80 rows' `+` rows already carry HD64180 clocks, the Z180's own.
 constexpr Machine kMachines[] = {
     {"z80", EveryRow, AsWritten, NoRow, 4},
@@ -68,6 +73,9 @@ constexpr Machine kMachines[] = {
     // The ZX Spectrum: cyc in T-states as written, the contention pattern after the description.
     {"spectrum", AllButHd64180, AsWritten, NoRow, 4, UlaPattern},
     {"spectrum-plus3", AllButHd64180, AsWritten, NoRow, 4, FoldInternalCycles},
+    // The Game Boy's SM83, a processor of its own: its rows in M-cycles as written, RGBDS's
+    // bracketed mnemonics also in the parentheses of older documents.
+    {"gameboy", EveryRow, AsWritten, NoRow, 3, nullptr, kSm83FlagAlphabet, true},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {
@@ -162,6 +170,68 @@ bool ApplyContention(const Machine& machine, Sources& sources) {
     return true;
 }
 
+std::string Parenthesised(std::string mnem) {
+    std::replace(mnem.begin(), mnem.end(), '[', '(');
+    std::replace(mnem.begin(), mnem.end(), ']', ')');
+    return mnem;
+}
+
+// The row of `main` written as `spelling`: the same cells, the marker of the main row, and a
+// description that first names the main spelling.
+Row Spelled(const Row& main, const std::string& spelling, const std::string& place) {
+    Row spelled = main;
+    const std::string_view bare = WithoutMarker(main.mnem);
+    spelled.mnem = spelling + main.mnem.substr(bare.size());
+    spelled.description = "Another spelling of " + std::string(bare) + ". " + main.description;
+    spelled.place = place;
+    return spelled;
+}
+
+// Adds a row for each line of the spellings tables and, on a machine that wants them, the
+// parenthesised twin of every row with brackets; refuses a spelling that its opcode already has.
+bool ApplySpellings(const Machine& machine, Sources& sources) {
+    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
+    std::vector<Row> added;
+    for (const SpellingLine& line : sources.spellings) {
+        const Row* row = KeptRowOfLine(keptRowOf, line.opcode, line.place, machine);
+        if (!row) {
+            return false;
+        }
+        added.push_back(Spelled(*row, line.spelling, line.place));
+    }
+    std::vector<Row> twins;
+    for (const std::vector<Row>* rows : {&sources.rows, &added}) {
+        for (const Row& row : *rows) {
+            if (!machine.parenthesisedSpellings || row.mnem.find('[') == std::string::npos) {
+                continue;
+            }
+            Row twin = rows == &added
+                           ? row
+                           : Spelled(row, std::string(WithoutMarker(row.mnem)), row.place);
+            twin.mnem = Parenthesised(row.mnem);
+            twins.push_back(std::move(twin));
+        }
+    }
+    std::map<std::pair<std::string, std::string>, std::string> placeOf;
+    for (const Row& row : sources.rows) {
+        placeOf.emplace(std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))),
+                        row.place);
+    }
+    for (std::vector<Row>* rows : {&added, &twins}) {
+        for (Row& row : *rows) {
+            const auto [earlier, fresh] = placeOf.emplace(
+                std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))), row.place);
+            if (!fresh) {
+                return Refuse(row.place, "spelling " + row.mnem + " of " + row.opcode +
+                                             " is already the mnemonic of the row on " +
+                                             earlier->second);
+            }
+            sources.rows.push_back(std::move(row));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const Machine* MachineNamed(std::string_view name) {
@@ -186,7 +256,8 @@ bool AdaptToMachine(const Machine& machine, Sources& sources) {
     for (Row& row : sources.rows) {
         machine.adapt(row);
     }
-    return ApplyCounts(machine, sources) && ApplyContention(machine, sources);
+    return ApplyCounts(machine, sources) && ApplyContention(machine, sources) &&
+           ApplySpellings(machine, sources);
 }
 
 }  // namespace make_catalogue

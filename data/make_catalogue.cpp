@@ -44,8 +44,8 @@ void PrintUsage() {
               << RowsHeader()
               << "', optionally with a last column 'source'),\n  a counts table (header '"
               << CountsHeader(false) << "' or '" << CountsHeader(true)
-              << "')\n  or a contention table (header '" << ContentionHeader()
-              << "'), tab-separated\n";
+              << "'),\n  a contention table (header '" << ContentionHeader()
+              << "') or a spellings table (header '" << SpellingsHeader() << "'), tab-separated\n";
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
@@ -174,7 +174,9 @@ int main(int argc, char** argv) {
     }
     Sources sources;
     for (const std::string& source : arguments->sources) {
-        if (!ReadSource(source, arguments->machine->longestInstruction, sources)) {
+        const RowLimits limits{arguments->machine->longestInstruction,
+                               arguments->machine->flagAlphabet};
+        if (!ReadSource(source, limits, sources)) {
             return 1;
         }
     }

@@ -1,0 +1,386 @@
+#include "sm83/sm83_check.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "shared/text.h"
+#include "sm83/mgba_sm83.h"
+
+namespace kestrine::catalogue_checks {
+namespace {
+
+constexpr int kRunsPerRow = 256;
+constexpr int kMemoryImages = 8;
+using Memory = std::array<std::uint8_t, 65536>;
+
+// Z, N, H and C: their bits in F and their places in the flags cell (C N P H Z S).
+struct Flag {
+    char name;
+    int bit;
+    std::size_t place;
+};
+constexpr Flag kFlags[] = {{'Z', 7, 4}, {'N', 6, 1}, {'H', 5, 3}, {'C', 4, 0}};
+constexpr std::size_t kAbsentPlaces[] = {2, 5};  // P/V and S
+
+// A random byte, one in eight an edge value, so that zero results and carries come up.
+std::uint8_t DrawByte(std::mt19937_64& random) {
+    const std::uint64_t draw = random();
+    static constexpr std::uint8_t kEdges[] = {0x00, 0x7F, 0x80, 0xFF};
+    return (draw & 7) == 0 ? kEdges[(draw >> 3) & 3] : static_cast<std::uint8_t>(draw >> 8);
+}
+
+const std::vector<Memory>& MemoryImages() {
+    static const std::vector<Memory> images = [] {
+        std::mt19937_64 random(0x5837);
+        std::vector<Memory> drawn(kMemoryImages);
+        for (Memory& image : drawn) {
+            std::generate(image.begin(), image.end(), [&random] { return DrawByte(random); });
+        }
+        return drawn;
+    }();
+    return images;
+}
+
+// The condition of a conditional jump, call or return ("NZ" of JR NZ,e), or empty.
+std::string ConditionOf(const Mnemonic& mnemonic) {
+    static const std::set<std::string> kConditions = {"NZ", "Z", "NC", "C"};
+    static const std::set<std::string> kBranches = {"JR", "JP", "CALL", "RET"};
+    if (kBranches.count(mnemonic.operation) == 1 && !mnemonic.operands.empty() &&
+        kConditions.count(mnemonic.operands.front()) == 1) {
+        return mnemonic.operands.front();
+    }
+    return {};
+}
+
+bool Holds(const std::string& condition, std::uint8_t f) {
+    const bool zero = f & 0x80, carry = f & 0x10;
+    return condition == "NZ" ? !zero : condition == "Z" ? zero : condition == "NC" ? !carry : carry;
+}
+
+// The mnemonic that a row spells: its own, or the one its description names first ("Another
+// spelling of LD [HL+],A. ...").
+std::string MainMnemonic(const Row& row) {
+    static const std::string kSpelling = "Another spelling of ";
+    if (!row.description.starts_with(kSpelling)) {
+        return row.Bare();
+    }
+    const std::size_t end = row.description.find(". ", kSpelling.size());
+    return row.description.substr(kSpelling.size(), end - kSpelling.size());
+}
+
+bool Branches(const Mnemonic& mnemonic) {
+    static const std::set<std::string> kBranches = {"JR", "JP", "CALL", "RET", "RETI", "RST"};
+    return kBranches.count(mnemonic.operation) == 1;
+}
+
+// One run of a row: the state, the instruction placed at PC with its operands filled.
+struct Placed {
+    Sm83Registers registers;
+    Memory memory;
+    std::vector<std::uint8_t> code;
+    int image = 0;
+
+    std::uint16_t Next() const { return static_cast<std::uint16_t>(registers.pc + code.size()); }
+    std::uint8_t At(unsigned address) const { return memory[address & 0xFFFF]; }
+    std::string Describe() const {
+        const Sm83Registers& r = registers;
+        return "state AF=" + Hex(r.a) + Hex(r.f) + " BC=" + Hex(r.b) + Hex(r.c) +
+               " DE=" + Hex(r.d) + Hex(r.e) + " HL=" + Hex(r.h) + Hex(r.l) + " SP=" + Hex(r.sp, 4) +
+               " PC=" + Hex(r.pc, 4) + " code " + CodeText() + " memory image " +
+               std::to_string(image);
+    }
+    std::string CodeText() const {
+        std::string text;
+        for (const std::uint8_t byte : code) {
+            text += (text.empty() ? "" : " ") + Hex(byte);
+        }
+        return text;
+    }
+};
+
+std::unique_ptr<Placed> Place(const Row& row, std::mt19937_64& random, int run) {
+    auto placed = std::make_unique<Placed>();
+    placed->image = run % kMemoryImages;
+    placed->memory = MemoryImages()[static_cast<std::size_t>(placed->image)];
+    Sm83Registers& r = placed->registers;
+    for (std::uint8_t* byte : {&r.a, &r.b, &r.c, &r.d, &r.e, &r.h, &r.l}) {
+        *byte = DrawByte(random);
+    }
+    r.f = static_cast<std::uint8_t>(random() & 0xF0);  // bits 3 to 0 of F are always 0
+    r.sp = static_cast<std::uint16_t>(random());
+    // Clear of the top of memory, so that the instruction's bytes never wrap around.
+    r.pc = static_cast<std::uint16_t>(0x0100 + random() % 0xFE00);
+    for (const std::string& token : row.OpcodeTokens()) {
+        placed->code.push_back(token.size() == 2
+                                   ? static_cast<std::uint8_t>(std::stoi(token, nullptr, 16))
+                                   : DrawByte(random));
+    }
+    for (std::size_t i = 0; i < placed->code.size(); ++i) {
+        placed->memory[r.pc + i] = placed->code[i];
+    }
+    return placed;
+}
+
+// What the runs of one row showed of one flag.
+struct FlagRecord {
+    bool changed = false, seenSet = false, seenReset = false;
+};
+
+class RowCheck {
+public:
+    RowCheck(const Row& row, std::vector<std::string>& failures)
+        : row_(row), mnemonic_(SplitMnemonic(row.Bare())), failures_(failures) {
+        condition_ = ConditionOf(mnemonic_);
+        counts_ = row.CycleCounts();
+    }
+
+    void Run(std::uint64_t seed) {
+        if (CheckForm()) {
+            std::mt19937_64 random(seed ^ std::hash<std::string>{}(row_.opcode));
+            for (int run = 0; run < kRunsPerRow && failed_.size() < 4; ++run) {
+                const std::unique_ptr<Placed> placed = Place(row_, random, run);
+                const Memory before = placed->memory;
+                const Sm83Run result = RunOneSm83Instruction(placed->registers, placed->memory);
+                CheckRun(*placed, before, result);
+            }
+            CheckOutcomesOccurred();
+        }
+    }
+
+    // The flags that the runs left unproven as changing, by place: for the allowance of a row
+    // whose fixed operands make a flag constant.
+    const std::array<FlagRecord, 4>& Records() const { return records_; }
+
+private:
+    bool CheckForm() {
+        for (const std::size_t place : kAbsentPlaces) {
+            if (row_.flags.size() == 6 && row_.flags[place] != '#') {
+                Fail("flags " + row_.flags, std::string("the SM83 has no ") +
+                                                (place == 2 ? "P/V" : "S") +
+                                                " flag: its place must hold #");
+            }
+        }
+        if (row_.flags.size() != 6) {
+            Fail("flags " + row_.flags, "not six characters");
+            return false;
+        }
+        if (counts_.size() != (condition_.empty() ? 1u : 2u)) {
+            Fail("cyc " + row_.cyc, condition_.empty() ? "one count expected"
+                                                       : "a taken and a not-taken count expected");
+            return false;
+        }
+        return true;
+    }
+
+    void CheckRun(const Placed& placed, const Memory& before, const Sm83Run& result) {
+        const bool unused = row_.Marker() == '/';
+        const bool taken =
+            Branches(mnemonic_) && (condition_.empty() || Holds(condition_, placed.registers.f));
+        const int expected = taken || condition_.empty() ? counts_.front() : counts_.back();
+        tookBranch_ |= taken;
+        fellThrough_ |= !taken;
+        if (result.programBytesRead != row_.bytes) {
+            Fail("bytes " + std::to_string(row_.bytes),
+                 "the core read " + std::to_string(result.programBytesRead) + " bytes at PC; " +
+                     placed.Describe());
+        }
+        if (!taken && result.after.pc != placed.Next()) {
+            Fail("bytes " + std::to_string(row_.bytes), "PC went to " + Hex(result.after.pc, 4) +
+                                                            ", not to the next instruction; " +
+                                                            placed.Describe());
+        }
+        if (result.mCycles != expected) {
+            Fail("cyc " + row_.cyc,
+                 std::string("a run that ") + (taken ? "took the branch" : "did not branch") +
+                     " took " + std::to_string(result.mCycles) + " M-cycles; " + placed.Describe());
+        }
+        CheckHooks(result, unused, placed);
+        RecordFlags(placed, result);
+        CheckEffect(placed, before, result);
+    }
+
+    void CheckHooks(const Sm83Run& result, bool unused, const Placed& placed) {
+        const std::string& op = mnemonic_.operation;
+        const std::vector<bool> switches = op == "EI" || op == "RETI" ? std::vector<bool>{true}
+                                           : op == "DI"               ? std::vector<bool>{false}
+                                                                      : std::vector<bool>{};
+        if (result.interruptSwitches != switches) {
+            Fail("effect", std::to_string(result.interruptSwitches.size()) +
+                               " calls that switch IME, " +
+                               (switches.empty()   ? "none expected"
+                                : switches.front() ? "one that sets it expected"
+                                                   : "one that resets it expected") +
+                               "; " + placed.Describe());
+        }
+        if (result.halts != (op == "HALT") || result.stops != (op == "STOP")) {
+            Fail("effect", "halts " + std::to_string(result.halts) + ", stops " +
+                               std::to_string(result.stops) + "; " + placed.Describe());
+        }
+        if (result.illegal != unused) {
+            Fail("effect", unused ? "the core ran it as an instruction; " + placed.Describe()
+                                  : "the core met it as an unused opcode; " + placed.Describe());
+        }
+        if (unused && (!result.writes.empty() || result.after.sp != placed.registers.sp ||
+                       result.after.f != placed.registers.f)) {
+            Fail("effect",
+                 "an unused byte that wrote memory, moved SP or changed F; " + placed.Describe());
+        }
+    }
+
+    void RecordFlags(const Placed& placed, const Sm83Run& result) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::uint8_t mask = static_cast<std::uint8_t>(1 << kFlags[i].bit);
+            const bool was = placed.registers.f & mask, is = result.after.f & mask;
+            records_[i].changed |= was != is;
+            records_[i].seenSet |= is;
+            records_[i].seenReset |= !is;
+            const char letter = row_.flags[kFlags[i].place];
+            if ((letter == '-' && was != is) || (letter == '0' && is) || (letter == '1' && !is)) {
+                Fail("flags " + row_.flags, std::string(1, kFlags[i].name) + " '" + letter +
+                                                "': a run left it " + (is ? "1" : "0") +
+                                                " (it was " + (was ? "1" : "0") + "); " +
+                                                placed.Describe());
+            }
+        }
+        if (result.after.f & 0x0F) {
+            Fail("flags " + row_.flags,
+                 "bits 3 to 0 of F became " + Hex(result.after.f) + "; " + placed.Describe());
+        }
+    }
+
+    // The memory and register effects of the loads and the stack arithmetic that the Z80 lacks,
+    // as their descriptions state them; a spelling's are those of the mnemonic it spells.
+    void CheckEffect(const Placed& placed, const Memory& before, const Sm83Run& result) {
+        const Sm83Registers& r = placed.registers;
+        const Sm83Registers& after = result.after;
+        const int operand = placed.code.size() > 1 ? placed.code[1] : 0;
+        const auto word = [&](unsigned address) {
+            return before[address & 0xFFFF] | before[(address + 1) & 0xFFFF] << 8;
+        };
+        const auto writes = [&](std::vector<Sm83Write> expected) {
+            const bool same = expected.size() == result.writes.size() &&
+                              std::equal(expected.begin(), expected.end(), result.writes.begin(),
+                                         [](const Sm83Write& a, const Sm83Write& b) {
+                                             return a.address == b.address && a.value == b.value;
+                                         });
+            return same;
+        };
+        const auto u16 = [](int value) { return static_cast<std::uint16_t>(value); };
+        const auto u8 = [](int value) { return static_cast<std::uint8_t>(value); };
+        const int signedOperand = static_cast<std::int8_t>(operand);
+        const std::map<std::string, bool> effects = {
+            {"LD [nn],SP", writes({{u16(operand | placed.code[2] << 8), u8(r.sp)},
+                                   {u16((operand | placed.code[2] << 8) + 1), u8(r.sp >> 8)}})},
+            {"LDH [n],A", writes({{u16(0xFF00 | operand), r.a}})},
+            {"LDH [C],A", writes({{u16(0xFF00 | r.c), r.a}})},
+            {"LDH A,[n]", after.a == before[0xFF00 | operand]},
+            {"LDH A,[C]", after.a == before[0xFF00 | r.c]},
+            {"LD [HL+],A", writes({{r.Hl(), r.a}}) && after.Hl() == u16(r.Hl() + 1)},
+            {"LD [HL-],A", writes({{r.Hl(), r.a}}) && after.Hl() == u16(r.Hl() - 1)},
+            {"LD A,[HL+]", after.a == before[r.Hl()] && after.Hl() == u16(r.Hl() + 1)},
+            {"LD A,[HL-]", after.a == before[r.Hl()] && after.Hl() == u16(r.Hl() - 1)},
+            {"LD HL,SP+e", after.Hl() == u16(r.sp + signedOperand) && after.sp == r.sp},
+            {"ADD SP,e", after.sp == u16(r.sp + signedOperand)},
+            {"RETI", after.pc == word(r.sp) && after.sp == u16(r.sp + 2)},
+        };
+        const auto effect = effects.find(MainMnemonic(row_));
+        if (effect != effects.end() && !effect->second) {
+            Fail("effect",
+                 "the core did otherwise than the description says; " + placed.Describe());
+        }
+    }
+
+    void CheckOutcomesOccurred() {
+        if (!condition_.empty() && !(tookBranch_ && fellThrough_)) {
+            Fail("cyc " + row_.cyc, "the runs did not show both outcomes");
+        }
+    }
+
+    void Fail(const std::string& cell, const std::string& text) {
+        // One failure for each cell: the first run that contradicts it.
+        if (failed_.insert(cell).second) {
+            failures_.push_back(row_.Name() + ": " + cell + ": " + text);
+        }
+    }
+
+    const Row& row_;
+    Mnemonic mnemonic_;
+    std::string condition_;
+    std::vector<int> counts_;
+    std::vector<std::string>& failures_;
+    std::set<std::string> failed_;
+    std::array<FlagRecord, 4> records_{};
+    bool tookBranch_ = false, fellThrough_ = false;
+};
+
+bool ShowsChange(const FlagRecord& record) {
+    return record.changed && record.seenSet && record.seenReset;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckRowsOnMgba(const std::vector<Row>& rows, std::uint64_t seed) {
+    std::vector<std::string> failures;
+    // A `*` that no run showed changing stands when a row of the same operation with the same
+    // letter shows it (SUB A,A always sets Z, as SUB A,B may); by operation, place and letter.
+    std::map<std::pair<std::string, std::size_t>, bool> familyShows;
+    std::vector<std::pair<const Row*, std::array<FlagRecord, 4>>> records;
+    for (const Row& row : rows) {
+        const std::string problem = row.FormProblem();
+        if (!problem.empty()) {
+            failures.push_back(row.Name() + ": " + problem);
+            continue;
+        }
+        RowCheck check(row, failures);
+        check.Run(seed);
+        records.emplace_back(&row, check.Records());
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (row.flags.size() == 6 && row.flags[kFlags[i].place] == '*') {
+                familyShows[{SplitMnemonic(row.Bare()).operation, i}] |=
+                    ShowsChange(check.Records()[i]);
+            }
+        }
+    }
+    for (const auto& [row, flagRecords] : records) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (row->flags.size() != 6 || row->flags[kFlags[i].place] != '*' ||
+                ShowsChange(flagRecords[i])) {
+                continue;
+            }
+            if (!familyShows[{SplitMnemonic(row->Bare()).operation, i}]) {
+                failures.push_back(row->Name() + ": flags " + row->flags + ": " +
+                                   std::string(1, kFlags[i].name) + " '*': all " +
+                                   std::to_string(kRunsPerRow) + " runs show it " +
+                                   (flagRecords[i].changed ? "constant" : "never changed"));
+            }
+        }
+    }
+    return failures;
+}
+
+std::vector<std::string> CheckLengthsWithMgbaDecoder(const std::vector<Row>& rows) {
+    std::vector<std::string> failures;
+    for (const Row& row : rows) {
+        std::vector<std::uint8_t> bytes;
+        for (const std::string& token : row.OpcodeTokens()) {
+            bytes.push_back(token.size() == 2
+                                ? static_cast<std::uint8_t>(std::stoi(token, nullptr, 16))
+                                : 0x12);
+        }
+        bytes.resize(bytes.size() + 3, 0x00);  // the decoder may ask for more than the row has
+        const Sm83Decoded decoded = DecodeWithMgba(bytes);
+        if (decoded.length != row.bytes) {
+            failures.push_back(row.Name() + ": bytes " + std::to_string(row.bytes) +
+                               ": mGBA's decoder reads " + std::to_string(decoded.length) + " (\"" +
+                               decoded.text + "\")");
+        }
+    }
+    return failures;
+}
+
+}  // namespace kestrine::catalogue_checks
