@@ -192,42 +192,39 @@ Row Spelled(const Row& main, const std::string& spelling, const std::string& pla
 bool ApplySpellings(const Machine& machine, Sources& sources) {
     const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
     std::vector<Row> added;
+    const auto addTwin = [&machine, &added](const Row& row, bool spelled) {
+        if (machine.parenthesisedSpellings && row.mnem.find('[') != std::string::npos) {
+            Row twin =
+                spelled ? row : Spelled(row, std::string(WithoutMarker(row.mnem)), row.place);
+            twin.mnem = Parenthesised(row.mnem);
+            added.push_back(std::move(twin));
+        }
+    };
+    for (const Row& row : sources.rows) {
+        addTwin(row, false);
+    }
     for (const SpellingLine& line : sources.spellings) {
         const Row* row = KeptRowOfLine(keptRowOf, line.opcode, line.place, machine);
         if (!row) {
             return false;
         }
         added.push_back(Spelled(*row, line.spelling, line.place));
-    }
-    std::vector<Row> twins;
-    for (const std::vector<Row>* rows : {&sources.rows, &added}) {
-        for (const Row& row : *rows) {
-            if (!machine.parenthesisedSpellings || row.mnem.find('[') == std::string::npos) {
-                continue;
-            }
-            Row twin = rows == &added
-                           ? row
-                           : Spelled(row, std::string(WithoutMarker(row.mnem)), row.place);
-            twin.mnem = Parenthesised(row.mnem);
-            twins.push_back(std::move(twin));
-        }
+        addTwin(Row(added.back()), true);
     }
     std::map<std::pair<std::string, std::string>, std::string> placeOf;
     for (const Row& row : sources.rows) {
         placeOf.emplace(std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))),
                         row.place);
     }
-    for (std::vector<Row>* rows : {&added, &twins}) {
-        for (Row& row : *rows) {
-            const auto [earlier, fresh] = placeOf.emplace(
-                std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))), row.place);
-            if (!fresh) {
-                return Refuse(row.place, "spelling " + row.mnem + " of " + row.opcode +
-                                             " is already the mnemonic of the row on " +
-                                             earlier->second);
-            }
-            sources.rows.push_back(std::move(row));
+    for (Row& row : added) {
+        const auto [earlier, fresh] = placeOf.emplace(
+            std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))), row.place);
+        if (!fresh) {
+            return Refuse(row.place, "spelling " + row.mnem + " of " + row.opcode +
+                                         " is already the mnemonic of a row, from " +
+                                         earlier->second);
         }
+        sources.rows.push_back(std::move(row));
     }
     return true;
 }
