@@ -4,10 +4,10 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <optional>
 #include <random>
 #include <set>
 
+#include "shared/row_states.h"
 #include "shared/text.h"
 #include "sm83/mgba_sm83.h"
 
@@ -86,7 +86,6 @@ struct Placed {
     int image = 0;
 
     std::uint16_t Next() const { return static_cast<std::uint16_t>(registers.pc + code.size()); }
-    std::uint8_t At(unsigned address) const { return memory[address & 0xFFFF]; }
     std::string Describe() const {
         const Sm83Registers& r = registers;
         return "state AF=" + Hex(r.a) + Hex(r.f) + " BC=" + Hex(r.b) + Hex(r.c) +
@@ -141,7 +140,7 @@ public:
 
     void Run(std::uint64_t seed) {
         if (CheckForm()) {
-            std::mt19937_64 random(seed ^ std::hash<std::string>{}(row_.opcode));
+            std::mt19937_64 random(seed ^ TextSeed(row_.opcode));
             for (int run = 0; run < kRunsPerRow && failed_.size() < 4; ++run) {
                 const std::unique_ptr<Placed> placed = Place(row_, random, run);
                 const Memory before = placed->memory;
