@@ -130,6 +130,111 @@ struct FlagRecord {
     bool changed = false, seenSet = false, seenReset = false;
 };
 
+// What one run shows of the effects that a row's mnemonic names.
+struct Effect {
+    const Placed& placed;
+    const Memory& before;
+    const Sm83Run& result;
+
+    const Sm83Registers& Before() const { return placed.registers; }
+    const Sm83Registers& After() const { return result.after; }
+    int Byte(std::size_t index) const { return placed.code.at(index); }
+    std::uint16_t Word() const { return static_cast<std::uint16_t>(Byte(1) | Byte(2) << 8); }
+    std::uint16_t Offset(int base) const {
+        return static_cast<std::uint16_t>(base + static_cast<std::int8_t>(Byte(1)));
+    }
+    std::uint16_t Stacked(unsigned address) const {
+        return static_cast<std::uint16_t>(before[address & 0xFFFF] | before[(address + 1) & 0xFFFF]
+                                                                         << 8);
+    }
+    bool Wrote(const std::vector<std::pair<unsigned, int>>& expected) const {
+        return expected.size() == result.writes.size() &&
+               std::equal(expected.begin(), expected.end(), result.writes.begin(),
+                          [](const std::pair<unsigned, int>& e, const Sm83Write& w) {
+                              return (e.first & 0xFFFF) == w.address &&
+                                     (e.second & 0xFF) == w.value;
+                          });
+    }
+    // A push of `word`: the high byte to SP-1 first, then the low byte to SP-2.
+    bool Pushed(unsigned word) const {
+        const unsigned sp = Before().sp;
+        return Wrote({{sp - 1, static_cast<int>(word >> 8)}, {sp - 2, static_cast<int>(word)}}) &&
+               After().sp == static_cast<std::uint16_t>(sp - 2);
+    }
+    bool Popped(unsigned word) const {
+        return word == Stacked(Before().sp) &&
+               After().sp == static_cast<std::uint16_t>(Before().sp + 2);
+    }
+};
+
+std::uint16_t PairNamed(const Sm83Registers& r, const std::string& name) {
+    const auto pair = [](int high, int low) { return static_cast<std::uint16_t>(high << 8 | low); };
+    return name == "BC"   ? pair(r.b, r.c)
+           : name == "DE" ? pair(r.d, r.e)
+           : name == "HL" ? r.Hl()
+                          : pair(r.a, r.f);
+}
+
+// The effects of the SM83's own loads and stack arithmetic and of every branch and stack
+// instruction, as their descriptions state them; true for the rows that name none of these.
+bool EffectHolds(const Mnemonic& mnemonic, const Placed& placed, const Memory& before,
+                 const Sm83Run& result, bool taken) {
+    const Effect run{placed, before, result};
+    const Sm83Registers& r = run.Before();
+    const Sm83Registers& after = run.After();
+    const std::string& op = mnemonic.operation;
+    const std::string bare = JoinMnemonic(op, mnemonic.operands);
+    const std::string last = mnemonic.operands.empty() ? "" : mnemonic.operands.back();
+    const auto u16 = [](int value) { return static_cast<std::uint16_t>(value); };
+    if (bare == "LD [nn],SP") {
+        return run.Wrote({{run.Word(), r.sp}, {run.Word() + 1u, r.sp >> 8}});
+    }
+    if (bare == "LDH [n],A" || bare == "LDH [C],A") {
+        return run.Wrote({{0xFF00u | (bare == "LDH [n],A" ? run.Byte(1) : r.c), r.a}});
+    }
+    if (bare == "LDH A,[n]" || bare == "LDH A,[C]") {
+        return after.a == before[0xFF00u | (bare == "LDH A,[n]" ? run.Byte(1) : r.c)];
+    }
+    if (bare == "LD [HL+],A" || bare == "LD [HL-],A") {
+        return run.Wrote({{r.Hl(), r.a}}) && after.Hl() == u16(r.Hl() + (bare[6] == '+' ? 1 : -1));
+    }
+    if (bare == "LD A,[HL+]" || bare == "LD A,[HL-]") {
+        return after.a == before[r.Hl()] && after.Hl() == u16(r.Hl() + (bare[8] == '+' ? 1 : -1));
+    }
+    if (bare == "LD HL,SP+e") {
+        return after.Hl() == run.Offset(r.sp) && after.sp == r.sp;
+    }
+    if (bare == "ADD SP,e") {
+        return after.sp == run.Offset(r.sp);
+    }
+    if (!taken && (op == "JR" || op == "JP" || op == "CALL" || op == "RET")) {
+        return result.writes.empty() && after.sp == r.sp;  // fell through
+    }
+    if (op == "JR") {
+        return after.pc == run.Offset(placed.Next());
+    }
+    if (op == "JP") {
+        return after.pc == (last == "HL" ? r.Hl() : run.Word());
+    }
+    if (op == "CALL") {
+        return after.pc == run.Word() && run.Pushed(placed.Next());
+    }
+    if (op == "RST") {
+        return after.pc == std::stoi(last.substr(1), nullptr, 16) && run.Pushed(placed.Next());
+    }
+    if (op == "RET" || op == "RETI") {
+        return run.Popped(after.pc);
+    }
+    if (op == "PUSH") {
+        return run.Pushed(PairNamed(r, last));
+    }
+    if (op == "POP") {
+        const unsigned popped = run.Stacked(r.sp) & (last == "AF" ? 0xFFF0 : 0xFFFF);
+        return run.Popped(run.Stacked(r.sp)) && PairNamed(after, last) == popped;
+    }
+    return true;
+}
+
 class RowCheck {
 public:
     RowCheck(const Row& row, std::vector<std::string>& failures)
@@ -200,7 +305,7 @@ private:
         }
         CheckHooks(result, unused, placed);
         RecordFlags(placed, result);
-        CheckEffect(placed, before, result);
+        CheckEffect(placed, before, result, taken);
     }
 
     void CheckHooks(const Sm83Run& result, bool unused, const Placed& placed) {
@@ -252,43 +357,9 @@ private:
         }
     }
 
-    // The memory and register effects of the loads and the stack arithmetic that the Z80 lacks,
-    // as their descriptions state them; a spelling's are those of the mnemonic it spells.
-    void CheckEffect(const Placed& placed, const Memory& before, const Sm83Run& result) {
-        const Sm83Registers& r = placed.registers;
-        const Sm83Registers& after = result.after;
-        const int operand = placed.code.size() > 1 ? placed.code[1] : 0;
-        const auto word = [&](unsigned address) {
-            return before[address & 0xFFFF] | before[(address + 1) & 0xFFFF] << 8;
-        };
-        const auto writes = [&](std::vector<Sm83Write> expected) {
-            const bool same = expected.size() == result.writes.size() &&
-                              std::equal(expected.begin(), expected.end(), result.writes.begin(),
-                                         [](const Sm83Write& a, const Sm83Write& b) {
-                                             return a.address == b.address && a.value == b.value;
-                                         });
-            return same;
-        };
-        const auto u16 = [](int value) { return static_cast<std::uint16_t>(value); };
-        const auto u8 = [](int value) { return static_cast<std::uint8_t>(value); };
-        const int signedOperand = static_cast<std::int8_t>(operand);
-        const std::map<std::string, bool> effects = {
-            {"LD [nn],SP", writes({{u16(operand | placed.code[2] << 8), u8(r.sp)},
-                                   {u16((operand | placed.code[2] << 8) + 1), u8(r.sp >> 8)}})},
-            {"LDH [n],A", writes({{u16(0xFF00 | operand), r.a}})},
-            {"LDH [C],A", writes({{u16(0xFF00 | r.c), r.a}})},
-            {"LDH A,[n]", after.a == before[0xFF00 | operand]},
-            {"LDH A,[C]", after.a == before[0xFF00 | r.c]},
-            {"LD [HL+],A", writes({{r.Hl(), r.a}}) && after.Hl() == u16(r.Hl() + 1)},
-            {"LD [HL-],A", writes({{r.Hl(), r.a}}) && after.Hl() == u16(r.Hl() - 1)},
-            {"LD A,[HL+]", after.a == before[r.Hl()] && after.Hl() == u16(r.Hl() + 1)},
-            {"LD A,[HL-]", after.a == before[r.Hl()] && after.Hl() == u16(r.Hl() - 1)},
-            {"LD HL,SP+e", after.Hl() == u16(r.sp + signedOperand) && after.sp == r.sp},
-            {"ADD SP,e", after.sp == u16(r.sp + signedOperand)},
-            {"RETI", after.pc == word(r.sp) && after.sp == u16(r.sp + 2)},
-        };
-        const auto effect = effects.find(MainMnemonic(row_));
-        if (effect != effects.end() && !effect->second) {
+    void CheckEffect(const Placed& placed, const Memory& before, const Sm83Run& result,
+                     bool taken) {
+        if (!EffectHolds(SplitMnemonic(MainMnemonic(row_)), placed, before, result, taken)) {
             Fail("effect",
                  "the core did otherwise than the description says; " + placed.Describe());
         }
