@@ -19,6 +19,7 @@
 #include "known_faults.h"
 #include "planted_errors.h"
 #include "shared/catalogue_rows.h"
+#include "shared/text.h"
 #include "shared/z80_decoder.h"
 #include "shipped_catalogues.h"
 #include "sm83/sm83_binutils_check.h"
@@ -203,6 +204,91 @@ TEST(GameBoyCatalogue, KeepsTheTrapsOfOlderTablesRight) {
         EXPECT_EQ(row->bytes, trap.bytes);
         EXPECT_EQ(row->flags, trap.flags);
     }
+}
+
+// An operand as a description says it: a memory operand as "the byte at [HL]".
+std::string Spoken(const std::string& operand) {
+    return operand.front() == '[' ? "the byte at " + operand : operand;
+}
+
+// The words with which each family's description begins, from the row's mnemonic; empty for a
+// row of words of its own.
+std::string DescriptionOpening(const Mnemonic& m) {
+    static const std::set<std::string> kRegisters = {"A", "B", "C",    "D",    "E",
+                                                     "H", "L", "[HL]", "[BC]", "[DE]"};
+    static const std::map<std::string, std::string> kConditions = {
+        {"NZ", "the zero flag is reset"},
+        {"Z", "the zero flag is set"},
+        {"NC", "the carry flag is reset"},
+        {"C", "the carry flag is set"}};
+    static const std::map<std::string, std::string> kAlu = {
+        {"ADD", "Add {} to A"},        {"ADC", "Add {} and the carry to A"},
+        {"SUB", "Subtract {} from A"}, {"SBC", "Subtract {} and the carry from A"},
+        {"AND", "AND A with {}"},      {"XOR", "Exclusive-OR A with {}"},
+        {"OR", "OR A with {}"},        {"CP", "Compare A with {}"}};
+    static const std::map<std::string, std::string> kShifts = {
+        {"RLC", "Rotate {} left; bit 7"},
+        {"RRC", "Rotate {} right; bit 0"},
+        {"RL", "Rotate {} left through"},
+        {"RR", "Rotate {} right through"},
+        {"SLA", "Shift {} left"},
+        {"SRA", "Shift {} right; bit 0 goes to the carry, bit 7 keeps"},
+        {"SRL", "Shift {} right; bit 0 goes to the carry, bit 7 becomes 0"},
+        {"SWAP", "Swap the upper and lower four bits of {}"}};
+    const auto fill = [](std::string text, const std::string& operand) {
+        return text.replace(text.find("{}"), 2, Spoken(operand));
+    };
+    const std::vector<std::string>& o = m.operands;
+    if (m.operation == "LD" && o.size() == 2 && kRegisters.count(o[0]) && kRegisters.count(o[1])) {
+        return "Copy " + Spoken(o[1]) + " into " + Spoken(o[0]) + ".";
+    }
+    if (m.operation == "LD" && o.size() == 2 && kRegisters.count(o[0]) && o[1] == "n") {
+        return "Load " + Spoken(o[0]) + " with the immediate byte n.";
+    }
+    if (kAlu.count(m.operation) && o.size() == 2 && o[0] == "A") {
+        return fill(kAlu.at(m.operation), o[1] == "n" ? "the immediate byte n" : o[1]);
+    }
+    if ((m.operation == "INC" || m.operation == "DEC") && o.size() == 1) {
+        return (m.operation == "INC" ? "Add 1 to " : "Subtract 1 from ") + Spoken(o[0]);
+    }
+    if (kShifts.count(m.operation) && o.size() == 1) {
+        return fill(kShifts.at(m.operation), o[0]);
+    }
+    if ((m.operation == "BIT" || m.operation == "RES" || m.operation == "SET") && o.size() == 2) {
+        const std::string verb = m.operation == "BIT"   ? "Test"
+                                 : m.operation == "RES" ? "Reset"
+                                                        : "Set";
+        return verb + " bit " + o[0] + " of " + Spoken(o[1]);
+    }
+    if ((m.operation == "JR" || m.operation == "JP" || m.operation == "CALL" ||
+         m.operation == "RET") &&
+        !o.empty() && kConditions.count(o[0])) {
+        const std::string what = m.operation == "JR"     ? "Jump relative by e"
+                                 : m.operation == "JP"   ? "Jump to nn"
+                                 : m.operation == "CALL" ? "Call the subroutine at nn"
+                                                         : "Return from a subroutine";
+        return what + " if " + kConditions.at(o[0]) + ";";
+    }
+    if (m.operation == "RST") {
+        return "Call the subroutine at address $00" + o.at(0).substr(1) + ".";
+    }
+    return {};
+}
+
+// Each family's description names the operands that its mnemonic does, in their roles, so that
+// a row edited by hand keeps its words in step with its mnemonic.
+TEST(GameBoyCatalogue, EveryDescriptionNamesTheOperandsOfItsMnemonic) {
+    int checked = 0;
+    for (const Row& row : InstructionRows()) {
+        const std::string opening = DescriptionOpening(SplitMnemonic(row.Bare()));
+        if (!opening.empty()) {
+            ++checked;
+            EXPECT_TRUE(row.description.starts_with(opening))
+                << row.Name() << ": \"" << row.description << "\" does not begin \"" << opening
+                << "\"";
+        }
+    }
+    EXPECT_GT(checked, 400);
 }
 
 // The unit is M-cycles, and the descriptions that speak of timing say so.
