@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "contention_patterns.h"
 
@@ -187,38 +188,49 @@ Row Spelled(const Row& main, const std::string& spelling, const std::string& pla
     return spelled;
 }
 
-// Adds a row for each line of the spellings tables and, on a machine that wants them, the
-// parenthesised twin of every row with brackets; refuses a spelling that its opcode already has.
-bool ApplySpellings(const Machine& machine, Sources& sources) {
-    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
-    std::vector<Row> added;
-    const auto addTwin = [&machine, &added](const Row& row, bool spelled) {
+// The rows that the spellings tables and, on a machine that wants them, the brackets of the
+// kept rows make: each spelling, and each bracketed mnemonic in parentheses. Null when a line
+// names an opcode that no kept row has.
+std::optional<std::vector<Row>> SpelledRows(const Machine& machine, Sources& sources) {
+    std::vector<Row> spelled;
+    const auto addTwin = [&machine, &spelled](const Row& row) {
         if (machine.parenthesisedSpellings && row.mnem.find('[') != std::string::npos) {
-            Row twin =
-                spelled ? row : Spelled(row, std::string(WithoutMarker(row.mnem)), row.place);
-            twin.mnem = Parenthesised(row.mnem);
-            added.push_back(std::move(twin));
+            spelled.push_back(row);
+            spelled.back().mnem = Parenthesised(row.mnem);
         }
     };
     for (const Row& row : sources.rows) {
-        addTwin(row, false);
+        addTwin(Spelled(row, std::string(WithoutMarker(row.mnem)), row.place));
     }
+    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
     for (const SpellingLine& line : sources.spellings) {
         const Row* row = KeptRowOfLine(keptRowOf, line.opcode, line.place, machine);
         if (!row) {
-            return false;
+            return std::nullopt;
         }
-        added.push_back(Spelled(*row, line.spelling, line.place));
-        addTwin(Row(added.back()), true);
+        const Row spelling = Spelled(*row, line.spelling, line.place);
+        spelled.push_back(spelling);
+        addTwin(spelling);
+    }
+    return spelled;
+}
+
+// Adds the rows of the other spellings; refuses a spelling that its opcode already has.
+bool ApplySpellings(const Machine& machine, Sources& sources) {
+    std::optional<std::vector<Row>> spelled = SpelledRows(machine, sources);
+    if (!spelled) {
+        return false;
     }
     std::map<std::pair<std::string, std::string>, std::string> placeOf;
+    const auto firstOfItsName = [&placeOf](const Row& row) {
+        return placeOf.emplace(std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))),
+                               row.place);
+    };
     for (const Row& row : sources.rows) {
-        placeOf.emplace(std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))),
-                        row.place);
+        firstOfItsName(row);
     }
-    for (Row& row : added) {
-        const auto [earlier, fresh] = placeOf.emplace(
-            std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))), row.place);
+    for (Row& row : *spelled) {
+        const auto [earlier, fresh] = firstOfItsName(row);
         if (!fresh) {
             return Refuse(row.place, "spelling " + row.mnem + " of " + row.opcode +
                                          " is already the mnemonic of a row, from " +

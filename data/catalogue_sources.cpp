@@ -283,7 +283,8 @@ struct SourceKind {
     Table table = Table::kRows;
 };
 
-// A source's header says which kind of source it is: rows, a counts table or a contention table.
+// A source's header says which kind of source it is: rows, a counts table, a contention table or
+// a spellings table.
 std::optional<SourceKind> KindOfHeader(const std::string& header, const RowLimits& limits) {
     for (SourceKind kind : {SourceKind{RowFields(limits, false), Table::kRows},
                             SourceKind{RowFields(limits, true), Table::kRows},
