@@ -167,6 +167,11 @@ struct Effect {
     }
 };
 
+bool SameRegisters(const Sm83Registers& a, const Sm83Registers& b) {
+    return a.a == b.a && a.f == b.f && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e &&
+           a.h == b.h && a.l == b.l && a.sp == b.sp && a.pc == b.pc;
+}
+
 std::uint16_t PairNamed(const Sm83Registers& r, const std::string& name) {
     const auto pair = [](int high, int low) { return static_cast<std::uint16_t>(high << 8 | low); };
     return name == "BC"   ? pair(r.b, r.c)
@@ -238,7 +243,7 @@ bool EffectHolds(const Mnemonic& mnemonic, const Placed& placed, const Memory& b
 class RowCheck {
 public:
     RowCheck(const Row& row, std::vector<std::string>& failures)
-        : row_(row), mnemonic_(SplitMnemonic(row.Bare())), failures_(failures) {
+        : row_(row), mnemonic_(SplitMnemonic(MainMnemonic(row))), failures_(failures) {
         condition_ = ConditionOf(mnemonic_);
         counts_ = row.CycleCounts();
     }
@@ -256,7 +261,7 @@ public:
         }
     }
 
-    // The flags that the runs left unproven as changing, by place: for the allowance of a row
+    // What the runs showed of Z, N, H and C, in the order of kFlags: for the allowance of a row
     // whose fixed operands make a flag constant.
     const std::array<FlagRecord, 4>& Records() const { return records_; }
 
@@ -329,10 +334,11 @@ private:
             Fail("effect", unused ? "the core ran it as an instruction; " + placed.Describe()
                                   : "the core met it as an unused opcode; " + placed.Describe());
         }
-        if (unused && (!result.writes.empty() || result.after.sp != placed.registers.sp ||
-                       result.after.f != placed.registers.f)) {
-            Fail("effect",
-                 "an unused byte that wrote memory, moved SP or changed F; " + placed.Describe());
+        Sm83Registers afterButPc = result.after;
+        afterButPc.pc = placed.registers.pc;
+        if (unused && (!result.writes.empty() || !SameRegisters(afterButPc, placed.registers))) {
+            Fail("effect", "an unused byte that wrote memory or changed a register but PC; " +
+                               placed.Describe());
         }
     }
 
@@ -359,7 +365,7 @@ private:
 
     void CheckEffect(const Placed& placed, const Memory& before, const Sm83Run& result,
                      bool taken) {
-        if (!EffectHolds(SplitMnemonic(MainMnemonic(row_)), placed, before, result, taken)) {
+        if (!EffectHolds(mnemonic_, placed, before, result, taken)) {
             Fail("effect",
                  "the core did otherwise than the description says; " + placed.Describe());
         }
