@@ -1,7 +1,9 @@
 #include "catalogue_machines.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "contention/contention_notation.h"
 
@@ -54,6 +56,10 @@ std::string UlaPattern(const kestrine::contention::ContentionPattern& pattern) {
     return pattern.text;
 }
 
+// The SM83 has Z, N, H and C; `#` marks the places of P/V and S, which it lacks, so that nobody
+// reads them as unaffected.
+constexpr std::string_view kSm83FlagAlphabet = "-01*#";
+
 // The z80 rows' `+` rows already carry HD64180 clocks, the Z180's own.
 constexpr Machine kMachines[] = {
     {"z80", EveryRow, AsWritten, NoRow, 4},
@@ -71,6 +77,9 @@ constexpr Machine kMachines[] = {
      kestrine::contention::FoldInternalCycles},
     // For emulator authors: each Z80 row's F bits 5 and 3, WZ and Q after the description.
     {"z80-internals", AllButHd64180, AsWritten, NoRow, 4, nullptr, true},
+    // The Game Boy's SM83, a processor of its own: its rows in M-cycles as written, RGBDS's
+    // bracketed mnemonics also in the parentheses of older documents.
+    {"gameboy", EveryRow, AsWritten, NoRow, 3, nullptr, false, kSm83FlagAlphabet, true},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {
@@ -213,6 +222,76 @@ bool ApplyHiddenState(const Machine& machine, Sources& sources) {
            EveryRowHasALine(sources.rows, sources.placeOfHiddenState, "a hidden-state", machine);
 }
 
+std::string Parenthesised(std::string mnem) {
+    std::replace(mnem.begin(), mnem.end(), '[', '(');
+    std::replace(mnem.begin(), mnem.end(), ']', ')');
+    return mnem;
+}
+
+// The row of `main` written as `spelling`: the same cells, the marker of the main row, and a
+// description that first names the main spelling.
+Row Spelled(const Row& main, const std::string& spelling, const std::string& place) {
+    Row spelled = main;
+    const std::string_view bare = WithoutMarker(main.mnem);
+    spelled.mnem = spelling + main.mnem.substr(bare.size());
+    spelled.description = "Another spelling of " + std::string(bare) + ". " + main.description;
+    spelled.place = place;
+    return spelled;
+}
+
+// The rows that the spellings tables and, on a machine that wants them, the brackets of the
+// kept rows make: each spelling, and each bracketed mnemonic in parentheses. Null when a line
+// names an opcode that no kept row has.
+std::optional<std::vector<Row>> SpelledRows(const Machine& machine, Sources& sources) {
+    std::vector<Row> spelled;
+    const auto addTwin = [&machine, &spelled](const Row& row) {
+        if (machine.parenthesisedSpellings && row.mnem.find('[') != std::string::npos) {
+            spelled.push_back(row);
+            spelled.back().mnem = Parenthesised(row.mnem);
+        }
+    };
+    for (const Row& row : sources.rows) {
+        addTwin(Spelled(row, std::string(WithoutMarker(row.mnem)), row.place));
+    }
+    const std::map<std::string, Row*> keptRowOf = KeptRowOfOpcode(sources);
+    for (const SpellingLine& line : sources.spellings) {
+        const Row* row = KeptRowOfLine(keptRowOf, line.opcode, line.place, machine);
+        if (!row) {
+            return std::nullopt;
+        }
+        const Row spelling = Spelled(*row, line.spelling, line.place);
+        spelled.push_back(spelling);
+        addTwin(spelling);
+    }
+    return spelled;
+}
+
+// Adds the rows of the other spellings; refuses a spelling that its opcode already has.
+bool ApplySpellings(const Machine& machine, Sources& sources) {
+    std::optional<std::vector<Row>> spelled = SpelledRows(machine, sources);
+    if (!spelled) {
+        return false;
+    }
+    std::map<std::pair<std::string, std::string>, std::string> placeOf;
+    const auto firstOfItsName = [&placeOf](const Row& row) {
+        return placeOf.emplace(std::make_pair(row.opcode, std::string(WithoutMarker(row.mnem))),
+                               row.place);
+    };
+    for (const Row& row : sources.rows) {
+        firstOfItsName(row);
+    }
+    for (Row& row : *spelled) {
+        const auto [earlier, fresh] = firstOfItsName(row);
+        if (!fresh) {
+            return Refuse(row.place, "spelling " + row.mnem + " of " + row.opcode +
+                                         " is already the mnemonic of a row, from " +
+                                         earlier->second);
+        }
+        sources.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
 }  // namespace
 
 const Machine* MachineNamed(std::string_view name) {
@@ -238,7 +317,7 @@ bool AdaptToMachine(const Machine& machine, Sources& sources) {
         machine.adapt(row);
     }
     return ApplyCounts(machine, sources) && ApplyContention(machine, sources) &&
-           ApplyHiddenState(machine, sources);
+           ApplyHiddenState(machine, sources) && ApplySpellings(machine, sources);
 }
 
 }  // namespace make_catalogue

@@ -1,6 +1,7 @@
 // The machines make_catalogue builds a catalogue for: each one entry of which rows it keeps, how
-// it adapts their cells, which rows a counts table must give, its longest instruction, and
-// whether a contention table gives every kept row's contention pattern.
+// it adapts their cells, which rows a counts table must give, its longest instruction, whether a
+// contention table gives every kept row's contention pattern, the characters of its flags, and
+// whether its mnemonics are also written with parentheses.
 #pragma once
 
 #include <string>
@@ -25,6 +26,10 @@ struct Machine {
     // Whether a hidden-state table gives every kept row's F bits 5 and 3, WZ and Q, which the
     // machine writes at the end of the row's description.
     bool hiddenState = false;
+    std::string_view flagAlphabet = kFlagAlphabet;
+    // Each row whose mnemonic holds brackets ([HL], [nn]) gets a second row with parentheses in
+    // their place, the spelling of older documents, so that the filter finds it either way.
+    bool parenthesisedSpellings = false;
 };
 
 // The machine of that name, or null.
@@ -33,10 +38,11 @@ const Machine* MachineNamed(std::string_view name);
 // The machines' names, separated by `separator`.
 std::string MachineNames(std::string_view separator);
 
-// Leaves the rows that the machine keeps, with its cells. A counts or contention line for an
-// opcode that no kept row has, a pattern whose outcomes do not add up to its row's cyc, a
-// contention or hidden-state table for a machine that takes none, and a kept row without the line
-// the machine needs are printed as "file:line: reason" and give false.
+// Leaves the rows that the machine keeps, with its cells, and adds a row for each other spelling
+// of a mnemonic. A counts, contention or spellings line for an opcode that no kept row has, a
+// pattern whose outcomes do not add up to its row's cyc, a contention or hidden-state table for a
+// machine that takes none, a kept row without the line the machine needs, and a spelling that a
+// row of the opcode already has are printed as "file:line: reason" and give false.
 bool AdaptToMachine(const Machine& machine, Sources& sources);
 
 }  // namespace make_catalogue

@@ -11,7 +11,6 @@ namespace make_catalogue {
 namespace {
 
 constexpr std::string_view kMarkers = "*/+";
-constexpr std::string_view kFlagAlphabet = "-01*VPI?";
 
 // Every check gives the reason why a value is malformed, or the empty text.
 using Check = std::function<std::string(const std::string&)>;
@@ -82,17 +81,19 @@ Check LengthUpTo(int longestInstruction) {
     };
 }
 
-std::string CheckFlags(const std::string& flags) {
-    if (flags.size() == 6 && std::all_of(flags.begin(), flags.end(), [](char c) {
-            return kFlagAlphabet.find(c) != std::string_view::npos;
-        })) {
-        return {};
-    }
-    return "flags '" + flags + "' are not six characters of " + std::string(kFlagAlphabet);
+Check FlagsOf(std::string_view alphabet) {
+    return [alphabet](const std::string& flags) -> std::string {
+        if (flags.size() == 6 && std::all_of(flags.begin(), flags.end(), [alphabet](char c) {
+                return alphabet.find(c) != std::string_view::npos;
+            })) {
+            return {};
+        }
+        return "flags '" + flags + "' are not six characters of " + std::string(alphabet);
+    };
 }
 
 std::string CheckFlagsOrNone(const std::string& flags) {
-    return flags.empty() ? std::string() : CheckFlags(flags);
+    return flags.empty() ? std::string() : FlagsOf(kFlagAlphabet)(flags);
 }
 
 // Opcode bytes in upper-case hex, operand bytes as n, d or e, one blank between tokens.
@@ -126,11 +127,14 @@ std::string CheckClockSource(const std::string& source) {
 // A row's fields in the order of the header and of the table's columns. A source may add a last
 // column, `source`, naming where each row's clock count comes from: it is for the people who
 // edit the source and is not written into the catalogue.
-std::vector<Field> RowFields(int longestInstruction, bool withClockSource = false) {
-    std::vector<Field> fields = {
-        {"mnem", CheckMnemonic}, {"cyc", CheckCycles},    {"bytes", LengthUpTo(longestInstruction)},
-        {"flags", CheckFlags},   {"opcode", CheckOpcode}, {"description", CheckDescription},
-        {"s8080", AnyText}};
+std::vector<Field> RowFields(const RowLimits& limits, bool withClockSource = false) {
+    std::vector<Field> fields = {{"mnem", CheckMnemonic},
+                                 {"cyc", CheckCycles},
+                                 {"bytes", LengthUpTo(limits.longestInstruction)},
+                                 {"flags", FlagsOf(limits.flagAlphabet)},
+                                 {"opcode", CheckOpcode},
+                                 {"description", CheckDescription},
+                                 {"s8080", AnyText}};
     if (withClockSource) {
         fields.push_back({"source", CheckClockSource});
     }
@@ -180,6 +184,10 @@ std::vector<Field> HiddenStateFields() {
         {"source", [](const std::string& source) {
              return source.empty() ? "empty source: name the documents behind the line" : "";
          }}};
+}
+
+std::vector<Field> SpellingFields() {
+    return {{"opcode", CheckOpcode}, {"spelling", CheckMnemonic}};
 }
 
 std::string Header(const std::vector<Field>& fields) {
@@ -311,21 +319,23 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     return lines;
 }
 
-enum class Table { kRows, kCounts, kContention, kHiddenState };
+enum class Table { kRows, kCounts, kContention, kHiddenState, kSpellings };
 
 struct SourceKind {
     std::vector<Field> fields;
     Table table = Table::kRows;
 };
 
-// A source's header says which kind of source it is: rows, a counts table or a contention table.
-std::optional<SourceKind> KindOfHeader(const std::string& header, int longestInstruction) {
-    for (SourceKind kind : {SourceKind{RowFields(longestInstruction, false), Table::kRows},
-                            SourceKind{RowFields(longestInstruction, true), Table::kRows},
+// A source's header says which kind of source it is: rows, a counts table, a contention table or
+// a spellings table.
+std::optional<SourceKind> KindOfHeader(const std::string& header, const RowLimits& limits) {
+    for (SourceKind kind : {SourceKind{RowFields(limits, false), Table::kRows},
+                            SourceKind{RowFields(limits, true), Table::kRows},
                             SourceKind{CountFields(false), Table::kCounts},
                             SourceKind{CountFields(true), Table::kCounts},
                             SourceKind{ContentionFields(), Table::kContention},
-                            SourceKind{HiddenStateFields(), Table::kHiddenState}}) {
+                            SourceKind{HiddenStateFields(), Table::kHiddenState},
+                            SourceKind{SpellingFields(), Table::kSpellings}}) {
         if (header == Header(kind.fields)) {
             return kind;
         }
@@ -333,13 +343,33 @@ std::optional<SourceKind> KindOfHeader(const std::string& header, int longestIns
     return std::nullopt;
 }
 
-std::string NotAHeader(int longestInstruction) {
+std::string NotAHeader(const RowLimits& limits) {
     return "the first line that is not a comment must be the header of rows '" +
-           Header(RowFields(longestInstruction)) +
+           Header(RowFields(limits)) +
            "' (with an optional last column 'source'), of a counts table '" +
            Header(CountFields(false)) + "' or '" + Header(CountFields(true)) +
            "', of a contention table '" + Header(ContentionFields()) +
-           "' or of a hidden-state table '" + Header(HiddenStateFields()) + "' (tab-separated)";
+           "', of a hidden-state table '" + Header(HiddenStateFields()) +
+           "' or of a spellings table '" + Header(SpellingFields()) + "' (tab-separated)";
+}
+
+std::string AddSpelling(const std::string& line, const std::string& place, Sources& sources) {
+    const std::vector<std::string> values = SplitAt(line, '\t');
+    std::string reason = CheckValues(values, SpellingFields());
+    if (reason.empty() && WithoutMarker(values[1]).size() != values[1].size()) {
+        reason = "spelling '" + values[1] + "' ends with a marker: it takes its row's";
+    }
+    if (reason.empty()) {
+        const auto [earlier, fresh] =
+            sources.placeOfSpelling.emplace(std::make_pair(values[0], values[1]), place);
+        reason = fresh ? ""
+                       : "spelling " + values[1] + " of " + values[0] + " already given on " +
+                             earlier->second;
+    }
+    if (reason.empty()) {
+        sources.spellings.push_back({values[0], values[1], place});
+    }
+    return reason;
 }
 
 std::string AddLine(const std::string& line, const std::string& place, const SourceKind& kind,
@@ -351,6 +381,8 @@ std::string AddLine(const std::string& line, const std::string& place, const Sou
             return AddContention(line, place, sources);
         case Table::kHiddenState:
             return AddHiddenState(line, place, sources);
+        case Table::kSpellings:
+            return AddSpelling(line, place, sources);
         case Table::kRows:
             break;
     }
@@ -375,7 +407,7 @@ std::string_view WithoutMarker(std::string_view mnem) {
 }
 
 std::string RowsHeader() {
-    return Header(RowFields(1));
+    return Header(RowFields(RowLimits{1, kFlagAlphabet}));
 }
 
 std::string CountsHeader(bool withNote) {
@@ -390,7 +422,11 @@ std::string HiddenStateHeader() {
     return Header(HiddenStateFields());
 }
 
-bool ReadSource(const std::string& path, int longestInstruction, Sources& sources) {
+std::string SpellingsHeader() {
+    return Header(SpellingFields());
+}
+
+bool ReadSource(const std::string& path, const RowLimits& limits, Sources& sources) {
     const std::optional<std::vector<std::string>> lines = ReadLines(path);
     if (!lines) {
         std::cerr << path << ": cannot be read\n";
@@ -410,8 +446,8 @@ bool ReadSource(const std::string& path, int longestInstruction, Sources& source
         if (line.back() == '\r') {
             reason = "line ends with a carriage return (the source uses line feeds only)";
         } else if (!kind) {
-            kind = KindOfHeader(line, longestInstruction);
-            reason = kind ? "" : NotAHeader(longestInstruction);
+            kind = KindOfHeader(line, limits);
+            reason = kind ? "" : NotAHeader(limits);
         } else {
             reason = CheckValueOverLineBreak(*lines, index, kind->fields.size());
             if (reason.empty()) {

@@ -1,6 +1,7 @@
 // The catalogue's text sources as make_catalogue reads them: files of rows, one instruction a
-// line; counts tables, which give the cells that some of those rows take on one machine; and
-// contention tables, which give each row's contention pattern on the ZX Spectrum.
+// line; counts tables, which give the cells that some of those rows take on one machine;
+// contention tables, which give each row's contention pattern on the ZX Spectrum; and spellings
+// tables, which give other spellings of some rows' mnemonics.
 #pragma once
 
 #include <map>
@@ -53,6 +54,25 @@ struct HiddenStateLine {
     std::string place;
 };
 
+// One line of a spellings table: another way of writing the mnemonic of the row of `opcode`,
+// which the machine adds as a row of its own.
+struct SpellingLine {
+    std::string opcode;
+    std::string spelling;
+    std::string place;
+};
+
+// What a row of a source may hold beyond the common form: how long an instruction may be, and
+// the characters of its flags.
+struct RowLimits {
+    int longestInstruction = 4;
+    std::string_view flagAlphabet;
+};
+
+// The flag characters of the Z80 family; a processor without some of the flags adds a mark for
+// them.
+inline constexpr std::string_view kFlagAlphabet = "-01*VPI?";
+
 struct Sources {
     std::vector<Row> rows;
     std::vector<CountLine> counts;  // in the order read, so that the first fault is named first
@@ -64,6 +84,8 @@ struct Sources {
     std::map<std::string, std::string> placeOfContention;
     std::vector<HiddenStateLine> hiddenState;  // in the order read
     std::map<std::string, std::string> placeOfHiddenState;
+    std::vector<SpellingLine> spellings;  // in the order read
+    std::map<std::pair<std::string, std::string>, std::string> placeOfSpelling;
 };
 
 bool IsHd64180(const Row& row);
@@ -78,9 +100,10 @@ std::string RowsHeader();
 std::string CountsHeader(bool withNote);
 std::string ContentionHeader();
 std::string HiddenStateHeader();
+std::string SpellingsHeader();
 
-// Reads and checks one source of either kind into `sources`; on the first fault prints
-// "file:line: reason" and gives false. A row may be `longestInstruction` bytes long.
-bool ReadSource(const std::string& path, int longestInstruction, Sources& sources);
+// Reads and checks one source of any kind into `sources`; on the first fault prints
+// "file:line: reason" and gives false. A row keeps within `limits`.
+bool ReadSource(const std::string& path, const RowLimits& limits, Sources& sources);
 
 }  // namespace make_catalogue

@@ -16,3 +16,4 @@ kestrine_catalogue(z180      z180      "Z180 timings"                  z80.tsv z
 kestrine_catalogue(spectrum  spectrum  "ZX Spectrum 48K and 128K"      z80.tsv zx_contention.tsv)
 kestrine_catalogue(spectrum-plus3 spectrum-plus3 "ZX Spectrum +2A and +3" z80.tsv zx_contention.tsv)
 kestrine_catalogue(z80-internals z80-internals "Z80 internals: flags 5 and 3, WZ, Q" z80.tsv z80_internals.tsv)
+kestrine_catalogue(gameboy   gameboy   "Game Boy and Game Boy Color (SM83)" sm83.tsv sm83_spellings.tsv)

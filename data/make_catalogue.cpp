@@ -1,8 +1,9 @@
 // make_catalogue [--machine NAME] SOURCE... OUTPUT: turns the catalogue's text sources into the
 // SQLite file the program reads. A source is rows of instructions (data/z80.tsv, and
 // data/z80n.tsv for the Spectrum Next), a counts table, which gives the cells that rows take on
-// one machine, or a contention table, which gives each row's contention pattern on the ZX
-// Spectrum; its header line tells which. A source of rows may add a last column, `source`, which
+// one machine, a contention table, which gives each row's contention pattern on the ZX
+// Spectrum, or a spellings table, which gives other spellings of rows' mnemonics; its header line
+// tells which. A source of rows may add a last column, `source`, which
 // names where each row's clock count comes from; it is not written into OUTPUT. A malformed
 // source line stops the tool with "file:line: reason" and nothing is written; good sources
 // replace OUTPUT in one rename, so a reader never meets a half-written catalogue.
@@ -10,7 +11,8 @@
 // The machine (catalogue_machines.cpp) picks the rows and their timing: z80 keeps every row as
 // written, msx adds the wait state of each M1 cycle, cpc and z180 take their counts from a counts
 // table, ez80 allows instructions of up to six bytes, spectrum and spectrum-plus3 end each
-// description with the row's contention pattern.
+// description with the row's contention pattern, and gameboy (the SM83, another processor) takes
+// `#` for the flags it lacks and adds each bracketed mnemonic in parentheses.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -45,8 +47,8 @@ void PrintUsage() {
               << "', optionally with a last column 'source'),\n  a counts table (header '"
               << CountsHeader(false) << "' or '" << CountsHeader(true)
               << "'),\n  a contention table (header '" << ContentionHeader()
-              << "')\n  or a hidden-state table (header '" << HiddenStateHeader()
-              << "'), tab-separated\n";
+              << "'),\n  a hidden-state table (header '" << HiddenStateHeader()
+              << "') or a spellings table (header '" << SpellingsHeader() << "'), tab-separated\n";
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
@@ -175,7 +177,9 @@ int main(int argc, char** argv) {
     }
     Sources sources;
     for (const std::string& source : arguments->sources) {
-        if (!ReadSource(source, arguments->machine->longestInstruction, sources)) {
+        const RowLimits limits{arguments->machine->longestInstruction,
+                               arguments->machine->flagAlphabet};
+        if (!ReadSource(source, limits, sources)) {
             return 1;
         }
     }

@@ -564,6 +564,78 @@ TEST_F(MakeCatalogueTool, TakesAClockSourceColumnAndLeavesItOutOfTheCatalogue) {
     }
 }
 
+// SM83 rows: `#` marks the flags the SM83 lacks, which only its machine takes.
+const std::string kSm83Rows = kHeader +
+                              "LD [HL+],A*\t2\t1\t--#--#\t22\tStore A at HL, then add 1.\t\n"
+                              "SUB A,B\t1\t1\t*1#**#\t90\tSubtract B.\tSUB B\n";
+const std::string kSpellingsHeader = "opcode\tspelling\n";
+
+// A spellings table adds a row of the same cells for each other spelling, its description
+// naming the main mnemonic; the gameboy machine adds each bracketed mnemonic in parentheses too.
+TEST_F(MakeCatalogueTool, GameBoyAddsARowForEachSpelling) {
+    const std::string spellings = "# other spellings\n" + kSpellingsHeader +
+                                  "22\tLDI [HL],A\n"
+                                  "90\tSUB B\n";
+    ASSERT_EQ(BuildFor("gameboy", {{"sm83.tsv", kSm83Rows}, {"spellings.tsv", spellings}}), 0)
+        << Stderr();
+    columns_ = 8;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1|LD (HL+),A*|integer|22|NULL|2|--#--#|Another spelling of LD "
+                          "[HL+],A. Store A at HL, then add 1.",
+                          "2|LD [HL+],A*|integer|22|NULL|2|--#--#|Store A at HL, then add 1.",
+                          "3|LDI (HL),A*|integer|22|NULL|2|--#--#|Another spelling of LD "
+                          "[HL+],A. Store A at HL, then add 1.",
+                          "4|LDI [HL],A*|integer|22|NULL|2|--#--#|Another spelling of LD "
+                          "[HL+],A. Store A at HL, then add 1.",
+                          "5|SUB A,B|integer|90|SUB B|1|*1#**#|Subtract B.",
+                          "6|SUB B|integer|90|SUB B|1|*1#**#|Another spelling of SUB A,B. "
+                          "Subtract B.",
+                      }));
+    // Elsewhere a spelling is one more row and no parentheses come with it.
+    ASSERT_EQ(BuildFor("z80", {{"z80.tsv", kGoodSource},
+                               {"spellings.tsv", kSpellingsHeader + "80\tADD B\n"}}),
+              0)
+        << Stderr();
+    columns_ = 5;
+    EXPECT_EQ(Rows().size(), 6u);
+    EXPECT_EQ(Rows()[1], "2|ADD B|integer|80|ADD B");
+}
+
+TEST_F(MakeCatalogueTool, OnlyTheGameBoyTakesTheMarkOfAnAbsentFlag) {
+    EXPECT_NE(BuildFor("z80", {{"sm83.tsv", kSm83Rows}}), 0);
+    EXPECT_NE(Stderr().find(PathOf("sm83.tsv") + ":2: flags '--#--#' are not six characters of "
+                                                 "-01*VPI?"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_NE(
+        BuildFor("gameboy", {{"sm83.tsv", kSm83Rows + "INC B\t1\t1\t-0V**#\t04\tAdd 1.\t\n"}}), 0);
+    EXPECT_NE(Stderr().find(PathOf("sm83.tsv") + ":4: flags '-0V**#' are not six characters of "
+                                                 "-01*#"),
+              std::string::npos)
+        << Stderr();
+}
+
+TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableSpellingNamingItAndWritesNothing) {
+    const std::vector<BadTable> cases = {
+        {"no row of the opcode", "gameboy", "32\tLDD [HL],A\n",
+         "/table.tsv:2: opcode 32 has no row among the rows that the gameboy catalogue keeps"},
+        {"a spelling twice", "gameboy", "22\tLDI [HL],A\n22\tLDI [HL],A\n",
+         "/table.tsv:3: spelling LDI [HL],A of 22 already given on " + PathOf("table.tsv") + ":2"},
+        {"the row's own mnemonic", "gameboy", "90\tSUB A,B\n",
+         "/table.tsv:2: spelling SUB A,B of 90 is already the mnemonic of a row, from " +
+             PathOf("z80.tsv") + ":3"},
+        {"the parenthesised twin the machine makes itself", "gameboy", "22\tLD (HL+),A\n",
+         "/table.tsv:2: spelling LD (HL+),A* of 22 is already the mnemonic of a row, from " +
+             PathOf("z80.tsv") + ":2"},
+        {"a marker", "gameboy", "22\tLDI [HL],A*\n",
+         "/table.tsv:2: spelling 'LDI [HL],A*' ends with a marker: it takes its row's"},
+        {"a blank after a comma", "gameboy", "22\tLDI [HL], A\n",
+         "/table.tsv:2: mnemonic has a doubled blank or a blank after a comma"},
+        {"one field", "gameboy", "22\n", "/table.tsv:2: expected 2 tab-separated fields, found 1"},
+    };
+    ExpectEachRefused("gameboy", kSm83Rows, kSpellingsHeader, "22\tLDI [HL],A\n", cases);
+}
+
 TEST_F(MakeCatalogueTool, FailsWhenTheOutputFolderIsMissing) {
     std::ofstream(folder_ / "z80.tsv", std::ios::binary) << kGoodSource;
     const std::string output = (folder_ / "missing" / "z80s.db").string();

@@ -102,7 +102,7 @@ TEST(Z80InternalsCatalogue, ReadsTheNotation) {
 
 // Errors planted in copies of the catalogue; each must be reported by the check, naming the row
 // and the claim. Young's two claims that the chip does not bear out are among them.
-struct Planted {
+struct PlantedClaim {
     const char* name;
     const char* opcode;
     const char* from;  // replaced in the row's description
@@ -110,7 +110,7 @@ struct Planted {
     const char* reported;
 };
 
-const Planted kPlanted[] = {
+const PlantedClaim kPlantedClaims[] = {
     // The notation.
     {"no hidden state", "00", "; F53 -; WZ -; Q 0", "",
      "opcode 00 NOP: the hidden state: no hidden"},
@@ -162,7 +162,7 @@ const Planted kPlanted[] = {
 
 TEST(Z80InternalsCatalogue, ReportsAnErrorPlantedInTheNotationOrTheFacts) {
     const fixtures::ScopedWorkingFolder folder;
-    for (const Planted& planted : kPlanted) {
+    for (const PlantedClaim& planted : kPlantedClaims) {
         SCOPED_TRACE(planted.name);
         const std::string update =
             std::string("update z80 set description = replace(description, '") + planted.from +

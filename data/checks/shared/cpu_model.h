@@ -117,6 +117,12 @@ inline CpuModel Ez80Z80() {
     return {"", {{" *", "ez80", "ez80-z80"}}, 0, "", " *"};
 }
 
+// gameboy/z80s.db: the Game Boy's SM83, a processor of its own. Neither z80ex nor binutils' Z80
+// dialects run its rows; mGBA's core and binutils' gbz80 do, in checks of its own (sm83/).
+inline CpuModel Sm83() {
+    return {"", {}, 0, "", " */"};
+}
+
 // The model of a make_catalogue machine, or nothing for a machine that the checks do not know.
 inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
     const struct {
@@ -133,6 +139,7 @@ inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
         {"spectrum", Spectrum48K},
         {"spectrum-plus3", SpectrumPlus3},
         {"z80-internals", Z80Internals},
+        {"gameboy", Sm83},
     };
     for (const auto& entry : kModels) {
         if (entry.machine == machine) {
