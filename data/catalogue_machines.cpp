@@ -24,6 +24,12 @@ bool AllButUndocumented(const Row& row) {
     return !IsUndocumented(row);
 }
 
+// The R800's own rows (its multiplier) carry R800 clocks already; every other kept row takes
+// its clocks from the counts table.
+bool NeedsR800Count(const Row& row) {
+    return !IsHd64180(row) && !row.description.ends_with("; an R800 (MSX turbo R) instruction.");
+}
+
 void AsWritten(Row&) {}
 
 // The opcode fetches (M1 cycles) of one instruction. The first byte is always fetched as an
@@ -68,6 +74,9 @@ constexpr Machine kMachines[] = {
     // The ZX Spectrum: cyc in T-states as written, the contention pattern after the description.
     {"spectrum", AllButHd64180, AsWritten, NoRow, 4, UlaPattern},
     {"spectrum-plus3", AllButHd64180, AsWritten, NoRow, 4, FoldInternalCycles},
+    // The MSX turbo R's R800: its clocks and flags from the counts table, its multiplier's rows
+    // as written.
+    {"turbor", AllButHd64180, AsWritten, NeedsR800Count, 4},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {

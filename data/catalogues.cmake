@@ -15,3 +15,4 @@ kestrine_catalogue(ez80-z80  ez80-z80  "eZ80, Z80 mode"                ez80-z80.
 kestrine_catalogue(z180      z180      "Z180 timings"                  z80.tsv z180.tsv)
 kestrine_catalogue(spectrum  spectrum  "ZX Spectrum 48K and 128K"      z80.tsv zx_contention.tsv)
 kestrine_catalogue(spectrum-plus3 spectrum-plus3 "ZX Spectrum +2A and +3" z80.tsv zx_contention.tsv)
+kestrine_catalogue(turbor    turbor    "MSX turbo R (R800)"            z80.tsv r800-multiplier.tsv r800.tsv)

@@ -1,0 +1,143 @@
+// The turbo R catalogue's R800 rows: the counts that were measured on a real turbo R held to
+// those measurements, every row run on openMSX's R800, binutils' R800 dialect, and the MSX
+// Assembly Page's "R800 + wait" column as the peer that MSX programmers read.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures/fixtures.h"
+#include "known_faults.h"
+#include "program_folder.h"
+#include "r800/r800_check.h"
+#include "shared/catalogue_rows.h"
+#include "shipped_catalogues.h"
+
+namespace kestrine::catalogue_checks {
+namespace {
+
+constexpr std::uint64_t kSeed = 0x7B800;
+
+std::map<std::string, Row> TurboRRowsByOpcode() {
+    std::map<std::string, Row> rows;
+    for (Row& row : ReadRows(ShippedCatalogueIn("turbor").database)) {
+        rows.emplace(row.opcode, std::move(row));
+    }
+    return rows;
+}
+
+// A count measured on a real turbo R with the E6h timer or a 3.58 MHz counter cartridge, as
+// openMSX's doc/internal reports it, turned into the catalogue's convention: the page break that
+// an instruction forces on the next fetch is its own, the clock that a CALL or RST adds to a
+// following instruction that is not RET or a one-byte POP is not.
+struct Measured {
+    const char* opcode;
+    const char* cyc;
+    const char* where;  // the document and the test in it
+};
+
+const Measured kMeasured[] = {
+    {"00", "1", "r800test.txt: nop, cpl, daa, ccf, scf, exx, ex af,af', ld sp,hl, rrca: 1 [f]"},
+    {"09", "1", "r800test.txt: add hl,bc 1 [f]"},
+    {"2F", "1", "r800test.txt: cpl 1"},
+    {"27", "1", "r800test.txt: daa, as cpl"},
+    {"3F", "1", "r800test.txt: ccf, as cpl"},
+    {"37", "1", "r800test.txt: scf, as cpl"},
+    {"D9", "1", "r800test.txt: exx, as cpl"},
+    {"08", "1", "r800test.txt: ex af,af', as cpl"},
+    {"F9", "1", "r800test.txt: ld sp,hl, as cpl"},
+    {"0F", "1", "r800test.txt: rrca, as cpl"},
+    {"3C", "1", "r800test.txt: inc a 1 [f]"},
+    {"ED 44", "2", "r800test.txt: neg 2 [ff]"},
+    {"ED 57", "2", "r800test.txt: ld a,i, as neg"},
+    {"ED 5F", "2", "r800test.txt: ld a,r, as neg"},
+    {"ED 47", "2", "r800test.txt: ld i,a, as neg"},
+    {"ED 4F", "2", "r800test.txt: ld r,a, as neg"},
+    {"ED 46", "3", "r800test.txt: im 0 3 [ffx]"},
+    {"ED 56", "3", "r800test.txt: im 1 3 [ffx]"},
+    {"ED 5E", "3", "r800test.txt: im 2 3 [ffx]"},
+    {"F3", "2", "r800test.txt: di 2 [fx]"},
+    {"FB", "1", "r800test.txt: ei 1 [f]"},
+    {"DD 7C", "2", "r800test.txt: ld a,ixh 2 [ff]"},
+    {"ED C3", "36", "r800test.txt: muluw hl,bc 36 [ffx34]"},
+    {"ED C1", "14", "r800test.txt: mulub a,b 14 [ffx12]"},
+    {"32 n n", "6", "r800test.txt: ld (#d000),a 6 [FffW]"},
+    {"3A n n", "6", "r800test.txt: ld a,(#d000) 6 [FffR]"},
+    {"7E", "4", "r800test.txt: ld a,(hl) 4 [FR]"},
+    {"77", "4", "r800test.txt: ld (hl),a ; add hl,bc 3 + 2 [fW F]: 4 with the page break"},
+    {"DD 7E d", "7", "r800test.txt: ld r,(ix+o) 7 [FffxR]"},
+    {"DD 77 d", "7", "r800test.txt: ld (ix+o),r 7 [FffxW]"},
+    {"DD 36 d n", "7", "r800test.txt: ld (ix+o),n 7 [FfffW]"},
+    {"CB 47", "2", "r800test.txt: bit 0,a 2 [ff]"},
+    {"CB 46", "5", "r800test.txt: bit 0,(hl) 5 [FfR]"},
+    {"DD CB d 46", "7", "r800test.txt: bit 0,(ix+o) 7 [FfffR]"},
+    {"22 n n", "7", "r800test.txt: ld (#d000),hl 7 [FffWw]"},
+    {"2A n n", "7", "r800test.txt: ld hl,(#d000) 7 [FffRr]"},
+    {"E5", "6", "r800test.txt: push hl ; pop hl 6 + 5 [FxWw FRr]"},
+    {"E1", "5", "r800test.txt: push hl ; pop hl 6 + 5"},
+    {"34", "7", "r800test.txt: inc (hl) 7 [FRxW]"},
+    {"DD 34 d", "10", "r800test.txt: inc (ix+o) 10 [FffxRxW]"},
+    {"CB 87", "2", "r800test.txt: res 0,a 2 [ff]"},
+    {"CB 86", "8", "r800test.txt: res 0,(hl) 8 [FfRxW]"},
+    {"DD CB d 86", "10", "r800test.txt: res 0,(ix+o) 10 [FfffRxW]"},
+    {"ED 6F", "8", "r800test.txt: rld 8 [FfRxW]"},
+    {"ED B0", "7/7", "r800test.txt: ldir 7 a round [FfRW], no extra clock to repeat"},
+    {"E3", "7", "r800test.txt: ex (sp),hl 7 [FRrww]"},
+    {"DD E3", "8", "r800test.txt: ex (sp),ix 8 [FfRrww]"},
+    {"18 e", "3", "r800test.txt: jr $+2 3 [ffx]"},
+    {"28 e", "3/2", "r800test.txt: jr z,$+2 3 taken [ffx], 2 not [ff]"},
+    {"10 e", "3/2", "r800test.txt: djnz $+2 3 [ffx]; djnz $ ; inc b 2 when it falls through"},
+    {"C3 n n", "5", "r800test.txt: jp $+3 5 [Fffx]"},
+    {"CA n n", "5/3", "r800test.txt: jp z,$+3 5 taken [Fffx], 3 not [fff]"},
+    {"E9", "3", "r800test.txt: add hl,bc ; jp (hl) 4 [F fx]: 1 + 3"},
+    {"CD n n", "7", "r800test.txt: call $+3 ; pop hl 7 + 5 [FffWw FRr]"},
+    {"CC n n", "7/3", "r800test.txt: call z,$+3 7 + 5 taken, 3 not [fff]"},
+    {"C9", "5", "r800test.txt: add hl,bc ; push hl ; ret 12 [F fxWw FRr]: 1 + 6 + 5"},
+    {"C8", "5/1", "r800test.txt: ret z 5 taken (as ret), 1 not [f]"},
+    {"DB n", "10", "r800test.txt: in a,(0) 10 [ffI8]"},
+    {"D3 n", "10",
+     "r800test.txt: out (0),a 10 [ffI8]; turbor-vdp-io.txt: 9 or 10 with the alignment"},
+    {"ED 4D", "7", "r800-call.txt: e) call, reti 15 = 7 + 8, the 8 with the clock after CALL"},
+    {"C7", "6", "r800-call.txt: q) rst, ret 11 = 6 + 5"},
+    {"DD E1", "6", "r800-call.txt: j) call, pop ix 14 = 7 + 7, the 7 with the clock after CALL"},
+};
+
+TEST(TurboRCatalogue, MeasuredCountsAreTheTurboRsMeasurements) {
+    const std::map<std::string, Row> rows = TurboRRowsByOpcode();
+    for (const Measured& measured : kMeasured) {
+        SCOPED_TRACE(measured.where);
+        const auto row = rows.find(measured.opcode);
+        ASSERT_NE(row, rows.end()) << measured.opcode;
+        EXPECT_EQ(row->second.cyc, measured.cyc) << row->second.Name();
+    }
+}
+
+// Where openMSX's R800 disagrees with the catalogue, the turbo R's measurement holds.
+const std::vector<KnownFault> kOpenMsxFaults = {
+    {"opcode ED 4D RETI*: cyc 7: the runs took 6 clocks",
+     "openMSX counts RETI as RET plus one clock (CC_RETN, marked \"TODO check\"); on a turbo R "
+     "CALL followed by RETI takes 15, 7 + 8 (r800-call.txt, e), where the 8 holds the clock "
+     "that a CALL adds to an instruction other than RET or a one-byte POP"},
+    {"opcode ED 45 RETN*: cyc 7: the runs took 6 clocks", "as RETI, which openMSX runs alike"},
+    {"opcode ED 55 RETN/: cyc 7: the runs took 6 clocks", "as RETN"},
+    {"opcode ED 5D RETN/: cyc 7: the runs took 6 clocks", "as RETN"},
+    {"opcode ED 65 RETN/: cyc 7: the runs took 6 clocks", "as RETN"},
+    {"opcode ED 6D RETN/: cyc 7: the runs took 6 clocks", "as RETN"},
+    {"opcode ED 75 RETN/: cyc 7: the runs took 6 clocks", "as RETN"},
+    {"opcode ED 7D RETN/: cyc 7: the runs took 6 clocks", "as RETN"},
+};
+
+TEST(TurboRCatalogue, EveryRowRunsOnOpenMsxAsItsCellsSay) {
+    const fixtures::ScopedWorkingFolder folder;
+    const std::vector<Row> rows = ReadRows(ShippedCatalogueIn("turbor").database);
+    ASSERT_FALSE(rows.empty());
+    ExpectOnlyKnownFaults("turbor", "openMSX",
+                          CheckRowsOnOpenMsxR800(
+                              rows, kSeed, 16, InProgramFolder(KESTRINE_R800_BENCH), folder.path()),
+                          kOpenMsxFaults);
+}
+
+}  // namespace
+}  // namespace kestrine::catalogue_checks
