@@ -10,6 +10,7 @@
 
 #include "fixtures/fixtures.h"
 #include "known_faults.h"
+#include "planted_errors.h"
 #include "program_folder.h"
 #include "r800/r800_check.h"
 #include "shared/catalogue_rows.h"
@@ -137,6 +138,46 @@ TEST(TurboRCatalogue, EveryRowRunsOnOpenMsxAsItsCellsSay) {
                           CheckRowsOnOpenMsxR800(
                               rows, kSeed, 16, InProgramFolder(KESTRINE_R800_BENCH), folder.path()),
                           kOpenMsxFaults);
+}
+
+// Errors planted in a copy of the catalogue, each in a cell that the openMSX check must find wrong:
+// counts a programmer would get wrong (the page break left out, the clock after CALL counted in,
+// the aligned I/O count), the Z80's flags where the R800 sets its own, a multiplier's register,
+// a length.
+TEST(TurboRCatalogue, TheOpenMsxCheckReportsErrorsPlantedInACopy) {
+    const struct {
+        const char* opcode;
+        const char* update;
+        const char* reported;
+    } kPlanted[] = {
+        {"ED C1", "cyc = '13'", "opcode ED C1 MULUB A,B*: cyc 13: the runs took 14 clocks"},
+        {"7E", "cyc = '3'", "opcode 7E LD A,(HL): cyc 3: the runs took 4 clocks"},
+        {"E5", "cyc = '5'", "opcode E5 PUSH HL: cyc 5: the runs took 6 clocks"},
+        {"CD n n", "cyc = '8'", "opcode CD n n CALL nn: cyc 8: the runs took 7 clocks"},
+        {"D3 n", "cyc = '9'", "opcode D3 n OUT (n),A: cyc 9: the runs took 9 to 10 clocks"},
+        {"20 e", "cyc = '3/3'", "opcode 20 e JR NZ,e*: cyc 3/3: the runs that fell through took 2"},
+        {"CB 47", "flags = '-0*1*0'", "opcode CB 47 BIT 0,A*: flags -0*1*0, P/V '*'"},
+        {"ED A2", "flags = '**P***'", "opcode ED A2 INI*: flags **P***, C '*'"},
+        {"3F", "flags = '*0-*--'", "opcode 3F CCF: flags *0-*--, H '*'"},
+        {"CB 30", "flags = '*0P00*'", "opcode CB 30 SLL B/: flags *0P00*, Z '0'"},
+        {"ED C9", "mnem = 'MULUB A,B*'", "opcode ED C9 MULUB A,B*: effect: HL is"},
+        {"00", "bytes = 2", "opcode 00 NOP: bytes 2: PC moved 1 in every run"},
+    };
+    const fixtures::ScopedWorkingFolder folder;
+    std::string update, planted;
+    for (const auto& plant : kPlanted) {
+        update += std::string(update.empty() ? "" : "; ") + "update z80 set " + plant.update +
+                  " where opcode = '" + plant.opcode + "'";
+        planted += std::string(planted.empty() ? "'" : ", '") + plant.opcode + "'";
+    }
+    const std::vector<Row> rows = PlantedRows(ShippedCatalogueIn("turbor").database, folder.path(),
+                                              update, "opcode in (" + planted + ")");
+    ASSERT_EQ(rows.size(), std::size(kPlanted));
+    const std::vector<std::string> failures = CheckRowsOnOpenMsxR800(
+        rows, kSeed, 16, InProgramFolder(KESTRINE_R800_BENCH), folder.path());
+    for (const auto& plant : kPlanted) {
+        EXPECT_TRUE(Reports(failures, plant.reported));
+    }
 }
 
 }  // namespace

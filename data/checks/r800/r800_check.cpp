@@ -167,7 +167,9 @@ public:
         const bool taken = run.after.pc != static_cast<std::uint16_t>(kStart + row_.bytes) ||
                            run.after.sp != before.sp;
         JudgeClocks(placed, run, taken);
-        if (!taken) {
+        // A row of one count that jumps lands elsewhere in each run; the others move by their
+        // length.
+        if (!taken || (!instruction_.TwoOutcomes() && run.after.sp == before.sp)) {
             offsets_.insert(static_cast<std::uint16_t>(run.after.pc - kStart));
         }
         if (!(taken && run.after.pc == kStart)) {
