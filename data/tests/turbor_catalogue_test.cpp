@@ -13,7 +13,9 @@
 #include "planted_errors.h"
 #include "program_folder.h"
 #include "r800/r800_check.h"
+#include "shared/binutils_check.h"
 #include "shared/catalogue_rows.h"
+#include "shared/cpu_model.h"
 #include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {
@@ -138,6 +140,42 @@ TEST(TurboRCatalogue, EveryRowRunsOnOpenMsxAsItsCellsSay) {
                           CheckRowsOnOpenMsxR800(
                               rows, kSeed, 16, InProgramFolder(KESTRINE_R800_BENCH), folder.path()),
                           kOpenMsxFaults);
+}
+
+// binutils' R800 dialect encodes MULUB A,r at ED C5+8*r (the Z80's ED C5 and its relatives are
+// no instruction there), and so neither assembles nor disassembles the opcodes that the R800 runs:
+// ED C1+8*r, as openMSX's R800 core decodes them, as the MSX Assembly Page lists them (ED C1+8*r)
+// and as the turbo R's measurements ran them (mulub a,b, 14 clocks, in r800test.txt).
+const std::vector<KnownFault> kBinutilsR800Faults = {
+    {"opcode ED C1 MULUB A,B*: mnem MULUB A,B*: ED C1 disassembles to \"defb 0xed, 0xc1\"",
+     "binutils reads ED C5 as MULUB A,B"},
+    {"opcode ED C9 MULUB A,C*: mnem MULUB A,C*: ED C9 disassembles to \"defb 0xed, 0xc9\"",
+     "binutils reads ED CD as MULUB A,C"},
+    {"opcode ED D1 MULUB A,D*: mnem MULUB A,D*: ED D1 disassembles to \"defb 0xed, 0xd1\"",
+     "binutils reads ED D5 as MULUB A,D"},
+    {"opcode ED D9 MULUB A,E*: mnem MULUB A,E*: ED D9 disassembles to \"defb 0xed, 0xd9\"",
+     "binutils reads ED DD as MULUB A,E"},
+    {"opcode ED C1 MULUB A,B*: mnem MULUB A,B* assembles (r800) as \"MULUB A,B\" to ED C5",
+     "binutils writes MULUB A,r at ED C5+8*r"},
+    {"opcode ED C9 MULUB A,C*: mnem MULUB A,C* assembles (r800) as \"MULUB A,C\" to ED CD",
+     "as MULUB A,B"},
+    {"opcode ED D1 MULUB A,D*: mnem MULUB A,D* assembles (r800) as \"MULUB A,D\" to ED D5",
+     "as MULUB A,B"},
+    {"opcode ED D9 MULUB A,E*: mnem MULUB A,E* assembles (r800) as \"MULUB A,E\" to ED DD",
+     "as MULUB A,B"},
+};
+
+// The documented rows and the multiplier through binutils' R800 dialect (-march=r800, -m r800).
+// The undocumented rows go through z80-full with every catalogue's Z80 rows: the R800 dialect
+// refuses SLL, OUT (C),0 and the indexed forms that copy their result into a register.
+TEST(TurboRCatalogue, DocumentedRowsAndTheMultiplierAgreeWithBinutilsR800) {
+    CpuModel r800 = TurboR();
+    r800.dialects = {{" *R", "r800", "r800"}};
+    const fixtures::ScopedWorkingFolder folder;
+    ExpectOnlyKnownFaults(
+        "turbor", "binutils (r800)",
+        CheckRowsWithBinutils(ReadRows(ShippedCatalogueIn("turbor").database), r800, folder.path()),
+        kBinutilsR800Faults);
 }
 
 // Errors planted in a copy of the catalogue, each in a cell that the openMSX check must find wrong:
