@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "shared/binutils_check.h"
 #include "shared/catalogue_rows.h"
 #include "shared/cpu_model.h"
+#include "shared/text.h"
 #include "shipped_catalogues.h"
 
 namespace kestrine::catalogue_checks {
@@ -140,6 +142,126 @@ TEST(TurboRCatalogue, EveryRowRunsOnOpenMsxAsItsCellsSay) {
                           CheckRowsOnOpenMsxR800(
                               rows, kSeed, 16, InProgramFolder(KESTRINE_R800_BENCH), folder.path()),
                           kOpenMsxFaults);
+}
+
+// The opcodes that a line of the MSX Assembly Page stands for, in the catalogue's notation: its
+// pattern token ("88+r", "46+8*b", "04+8*p") taken over the registers or bit numbers it covers.
+std::vector<std::string> PageOpcodes(const std::string& instruction, const std::string& opcode) {
+    const bool relative = instruction.starts_with("JR") || instruction.starts_with("DJNZ");
+    // In ADD A,IXp and its relatives p is IXH or IXL; in LD IXh,p any register but H and L.
+    const bool halvesOnly = instruction.find("IXp") != std::string::npos ||
+                            instruction.find("IYq") != std::string::npos;
+    const std::vector<int> registers = {0, 1, 2, 3, 4, 5, 7};
+    std::vector<std::string> before, after;
+    std::string pattern;
+    for (const std::string& token : Words(opcode)) {
+        const std::string ours = token == "nn"  ? "n"
+                                 : token == "o" ? (relative ? "e" : "d")
+                                                : token;
+        (token.find('+') != std::string::npos ? pattern
+         : pattern.empty()                    ? before.emplace_back()
+                                              : after.emplace_back()) = ours;
+    }
+    std::vector<int> addends{0};
+    if (!pattern.empty()) {
+        const std::string kind = pattern.substr(3);
+        const std::vector<int> used =
+            kind.find('p') != std::string::npos || kind.find('q') != std::string::npos
+                ? (halvesOnly ? std::vector<int>{4, 5} : registers)
+                : registers;
+        addends.clear();
+        if (kind == "r" || kind == "p" || kind == "q") {
+            addends = used;
+        } else if (kind == "8*r" || kind == "8*p" || kind == "8*q") {
+            for (const int r : kind == "8*r" ? registers : std::vector<int>{4, 5}) {
+                addends.push_back(8 * r);
+            }
+        } else {
+            for (int bit = 0; bit < 8; ++bit) {
+                for (const int r : kind == "8*b+r" ? registers : std::vector<int>{0}) {
+                    addends.push_back(8 * bit + r);
+                }
+            }
+        }
+    }
+    std::vector<std::string> opcodes;
+    for (const int addend : addends) {
+        std::vector<std::string> tokens = before;
+        if (!pattern.empty()) {
+            tokens.push_back(Hex(std::stoi(pattern.substr(0, 2), nullptr, 16) + addend));
+        }
+        tokens.insert(tokens.end(), after.begin(), after.end());
+        std::string text;
+        for (const std::string& token : tokens) {
+            text += (text.empty() ? "" : " ") + token;
+        }
+        opcodes.push_back(text);
+    }
+    return opcodes;
+}
+
+// Where the catalogue differs from the page's "R800 + wait" column, and why.
+struct PageDifference {
+    std::vector<std::string> opcodes;
+    const char* why;
+};
+
+const PageDifference kPageDifferences[] = {
+    {{"CD n n", "C4 n n", "CC n n", "D4 n n", "DC n n", "E4 n n", "EC n n", "F4 n n", "FC n n"},
+     "the page's 8/7 counts the clock that a CALL adds to a following instruction other than RET "
+     "or a one-byte POP (its note 2, r800-call.txt); the catalogue gives the CALL's 7 and says in "
+     "the row that the next instruction takes 1 more"},
+    {{"C7", "CF", "D7", "DF", "E7", "EF", "F7", "FF"},
+     "as CALL: the page's 6/7, the catalogue's 6"},
+    {{"DB n", "D3 n", "ED 40", "ED 48", "ED 50", "ED 58", "ED 60", "ED 68", "ED 70", "ED 78",
+      "ED 41", "ED 49", "ED 51", "ED 59", "ED 61", "ED 69", "ED 79"},
+     "the page gives both alignments to the I/O bus, 10/9; the catalogue the count with the "
+     "alignment clock, 10, and the row says that it takes 1 less on an even clock"},
+    {{"ED A2", "ED AA", "ED A3", "ED AB", "ED B2", "ED BA", "ED B3", "ED BB"},
+     "no measurement on a turbo R is published (r800test.txt lists INI and OUTI as still to do); "
+     "the catalogue follows openMSX's model, 13 with the alignment clock (two fetches, the "
+     "alignment, the I/O access, the memory access, the page break it forces), one more than "
+     "the page's 12/11"},
+    {{"ED B0", "ED B8"},
+     "the page leaves the repeat open (?/7); the turbo R's measurement of LDIR (r800test.txt) "
+     "shows 7 a round, no extra clock to repeat"},
+    {{"ED B1", "ED B9"},
+     "no measurement is published; the page gives ?/8, openMSX's model 7 to repeat and CPI's 6 "
+     "for the last round, which the catalogue follows"},
+    {{"76"},
+     "no measurement is published; the page gives 2, openMSX's model 1 (a halted R800 "
+     "repeats it), which the catalogue follows"},
+    {{"ED E1", "ED E9", "ED F9"},
+     "the page's MULUB A,r takes every register; the R800 sources document B, C, D and E only, "
+     "openMSX runs ED E1, E9 and F9 as two NOPs, and the catalogue has no row for them"},
+};
+
+TEST(TurboRCatalogue, DiffersFromTheMsxAssemblyPageOnlyWhereListed) {
+    const std::map<std::string, Row> rows = TurboRRowsByOpcode();
+    std::map<std::string, const PageDifference*> listed;
+    for (const PageDifference& difference : kPageDifferences) {
+        for (const std::string& opcode : difference.opcodes) {
+            listed.emplace(opcode, &difference);
+        }
+    }
+    std::set<std::string> differing;
+    for (const SourceLine& line : ReadSource(InProgramFolder(KESTRINE_MSX_ASSEMBLY_PAGE))) {
+        ASSERT_EQ(line.fields.size(), 3u) << "line " << line.number;
+        for (const std::string& opcode : PageOpcodes(line.fields[0], line.fields[1])) {
+            const auto row = rows.find(opcode);
+            const bool same = row != rows.end() && row->second.cyc == line.fields[2];
+            if (!same) {
+                differing.insert(opcode);
+            }
+            EXPECT_EQ(same, !listed.contains(opcode))
+                << "page line " << line.number << " " << line.fields[0] << " (" << opcode
+                << "): the page's " << line.fields[2] << ", the catalogue's "
+                << (row == rows.end() ? "none" : row->second.cyc);
+        }
+    }
+    for (const auto& [opcode, difference] : listed) {
+        EXPECT_TRUE(differing.contains(opcode)) << opcode << " is on no line of the page";
+    }
 }
 
 // binutils' R800 dialect encodes MULUB A,r at ED C5+8*r (the Z80's ED C5 and its relatives are
