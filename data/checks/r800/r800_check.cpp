@@ -76,41 +76,49 @@ std::uint8_t Byte(std::uint64_t seed, std::uint64_t key) {
     return SeededByte(seed, key);
 }
 
-PlacedCase Place(const Instruction& instruction, std::uint64_t seed) {
-    PlacedCase placed;
-    Registers& r = placed.run.registers;
-    r = SeededRegisterPairs(seed);
+// The registers of a state: every pointer a safe address, C a port that the instruction may use,
+// and B = 1 or BC = 1 in a quarter of the states each, so that DJNZ falls through and the block
+// instructions end.
+Registers SeededRegisters(const Instruction& instruction, std::uint64_t seed) {
+    Registers r = SeededRegisterPairs(seed);
     r.hl = SafeAddress(r.hl), r.de = SafeAddress(r.de), r.sp = SafeAddress(SeededWord(seed, 26));
     r.ix = SafeAddress(r.ix), r.iy = SafeAddress(r.iy);
     r.i = Byte(seed, 20), r.r = Byte(seed, 21), r.im = Byte(seed, 22) % 3;
     r.iff1 = Byte(seed, 23) & 1, r.iff2 = Byte(seed, 24) & 1;
     r.pc = kStart;
-    const std::string& operation = instruction.operation;
-    std::uint8_t port = Reads(operation) ? 0xE6 | (Byte(seed, 27) & 1) : OutputPort(r.bc & 0xFF);
-    r.bc = static_cast<std::uint16_t>((r.bc & 0xFF00) | port);
+    const std::uint8_t port =
+        Reads(instruction.operation) ? 0xE6 | (Byte(seed, 27) & 1) : OutputPort(r.bc & 0xFF);
+    // BC is an address too (LD A,(BC)): its high byte stays off the code's page.
+    const std::uint8_t high = static_cast<std::uint8_t>(r.bc >> 8);
+    r.bc = static_cast<std::uint16_t>((high == (kStart >> 8) ? high ^ 0x40 : high) << 8 | port);
     if (seed % 4 == 1) {
         r.bc = static_cast<std::uint16_t>(0x0100 | port);
     } else if (seed % 4 == 2) {
         r.bc = 1;
     }
-    // The operand bytes: n, nn, d and e, each kept to what the bench can run.
-    std::vector<std::uint8_t>& code = placed.run.code;
-    const std::uint16_t word = SafeAddress(SeededWord(seed, 30));
-    int wordByte = 0;
-    std::int8_t displacement = 0;
-    for (std::size_t i = 0; i < instruction.tokens.size(); ++i) {
-        const std::string& token = instruction.tokens[i];
+    return r;
+}
+
+// The instruction's bytes with its placeholders filled: nn the safe `word`, the port of IN and
+// OUT as for C, e a jump of 8 to 56 bytes either way (its target stays in the code's page, clear
+// of its bytes), d any displacement, which `displacement` receives.
+std::vector<std::uint8_t> OperandsFilled(const Instruction& instruction, std::uint64_t seed,
+                                         std::uint16_t word, std::int8_t& displacement) {
+    std::vector<std::uint8_t> code;
+    const std::vector<std::string>& tokens = instruction.tokens;
+    const std::string& operation = instruction.operation;
+    bool lowByteDone = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
         std::uint8_t byte = Byte(seed, 40 + i);
-        if (token == "n" && instruction.tokens.size() > i + 1 && instruction.tokens[i + 1] == "n") {
+        if (token == "n" && i + 1 < tokens.size() && tokens[i + 1] == "n") {
             byte = static_cast<std::uint8_t>(word);
-            wordByte = 1;
-        } else if (token == "n" && wordByte == 1) {
+            lowByteDone = true;
+        } else if (token == "n" && lowByteDone) {
             byte = static_cast<std::uint8_t>(word >> 8);
-            wordByte = 2;
         } else if (token == "n" && (operation == "IN" || operation == "OUT")) {
             byte = operation == "IN" ? 0xE6 | (byte & 1) : OutputPort(byte);
         } else if (token == "e") {
-            // 8 to 56 bytes either way: the target stays in the code's page, clear of its bytes.
             const int distance = 8 + byte % 49;
             byte = static_cast<std::uint8_t>(Byte(seed, 50) & 1 ? distance : -distance);
         } else if (token == "d") {
@@ -120,27 +128,33 @@ PlacedCase Place(const Instruction& instruction, std::uint64_t seed) {
         }
         code.push_back(byte);
     }
-    const bool usesIy = !instruction.tokens.empty() && instruction.tokens[0] == "FD";
+    return code;
+}
+
+PlacedCase Place(const Instruction& instruction, std::uint64_t seed) {
+    PlacedCase placed;
+    Registers& r = placed.run.registers;
+    r = SeededRegisters(instruction, seed);
+    const std::uint16_t word = SafeAddress(SeededWord(seed, 30));
+    std::int8_t displacement = 0;
+    placed.run.code = OperandsFilled(instruction, seed, word, displacement);
+    const bool usesIy = instruction.tokens[0] == "FD";
     placed.indexed = static_cast<std::uint16_t>((usesIy ? r.iy : r.ix) + displacement);
-    // Data where the instruction may read it, and a safe return address on top of the stack.
+    // Data where the instruction may read it, a safe return address on top of the stack, and
+    // the byte at (HL), equal to A in a quarter of the states so that CPIR and CPDR find it.
     Bytes& memory = placed.run.memory;
+    const auto at = [](int address) { return static_cast<std::uint16_t>(address); };
     for (const std::uint16_t address :
-         {r.hl, static_cast<std::uint16_t>(r.hl + 1), r.de, r.bc, placed.indexed, word,
-          static_cast<std::uint16_t>(word + 1), static_cast<std::uint16_t>(r.sp - 2),
-          static_cast<std::uint16_t>(r.sp - 1), static_cast<std::uint16_t>(r.sp + 2),
-          static_cast<std::uint16_t>(r.sp + 3)}) {
+         {at(r.hl + 1), r.de, r.bc, placed.indexed, word, at(word + 1), at(r.sp - 2), at(r.sp - 1),
+          at(r.sp + 2), at(r.sp + 3)}) {
         if (address >= 0x0100 && (address >> 8) != (kStart >> 8) && address < 0xFF00) {
             memory.emplace_back(address, Byte(seed, 60 + memory.size()));
         }
     }
-    const std::uint16_t target = SafeAddress(SeededWord(seed, 70));
+    const std::uint16_t target = SafeAddress(SeededWord(seed, 80));
     memory.emplace_back(r.sp, static_cast<std::uint8_t>(target));
-    memory.emplace_back(static_cast<std::uint16_t>(r.sp + 1),
-                        static_cast<std::uint8_t>(target >> 8));
-    placed.byteAtHl = Byte(seed, 61);
-    if (seed % 4 == 3) {
-        placed.byteAtHl = static_cast<std::uint8_t>(r.af >> 8);
-    }
+    memory.emplace_back(at(r.sp + 1), static_cast<std::uint8_t>(target >> 8));
+    placed.byteAtHl = seed % 4 == 3 ? static_cast<std::uint8_t>(r.af >> 8) : Byte(seed, 90);
     memory.emplace_back(r.hl, placed.byteAtHl);
     placed.run.watched = {r.hl, placed.indexed};
     placed.run.startsOnOddClock = seed & 8;
