@@ -1,15 +1,16 @@
 // make_catalogue [--machine NAME] SOURCE... OUTPUT: turns the catalogue's text sources into the
 // SQLite file the program reads. A source is rows of instructions (data/z80.tsv, and
-// data/z80n.tsv for the Spectrum Next), a counts table, which gives the cells that rows take on
-// one machine, or a contention table, which gives each row's contention pattern on the ZX
-// Spectrum; its header line tells which. A source of rows may add a last column, `source`, which
-// names where each row's clock count comes from; it is not written into OUTPUT. A malformed
-// source line stops the tool with "file:line: reason" and nothing is written; good sources
-// replace OUTPUT in one rename, so a reader never meets a half-written catalogue.
+// data/z80n.tsv for the Spectrum Next, data/r800-multiplier.tsv for the turbo R), a counts table,
+// which gives the cells that rows take on one machine, or a contention table, which gives each
+// row's contention pattern on the ZX Spectrum; its header line tells which. A source of rows may
+// add a last column, `source`, which names where each row's clock count comes from; it is not
+// written into OUTPUT. A malformed source line stops the tool with "file:line: reason" and nothing
+// is written; good sources replace OUTPUT in one rename, so a reader never meets a half-written
+// catalogue.
 //
 // The machine (catalogue_machines.cpp) picks the rows and their timing: z80 keeps every row as
-// written, msx adds the wait state of each M1 cycle, cpc and z180 take their counts from a counts
-// table, ez80 allows instructions of up to six bytes, spectrum and spectrum-plus3 end each
+// written, msx adds the wait state of each M1 cycle, cpc, z180 and turbor take their counts from a
+// counts table, ez80 allows instructions of up to six bytes, spectrum and spectrum-plus3 end each
 // description with the row's contention pattern.
 
 #include <sqlite3.h>
