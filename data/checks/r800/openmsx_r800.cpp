@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -151,12 +152,15 @@ std::vector<R800Run> RunOnOpenMsxR800(const std::vector<R800Case>& cases,
         }
         out << "}\nsource {" << (benchFolder / "bench.tcl").string() << "}\n";
     }
+    // A copy of the settings: openMSX may write its settings back into the file it was given.
+    const fs::path settings = workFolder / "settings.xml";
+    fs::copy_file(benchFolder / "settings.xml", settings, fs::copy_options::overwrite_existing);
     const fs::path runtime = workFolder / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     RunShell("OPENMSX_HOME=" + ShellQuoted(home) + " XDG_RUNTIME_DIR=" + ShellQuoted(runtime) +
-                 " " + KESTRINE_OPENMSX + " -setting " + ShellQuoted(benchFolder / "settings.xml") +
-                 " -machine kestrine_r800 -script " + ShellQuoted(script) + " > " +
+                 " " + KESTRINE_OPENMSX + " -setting " + ShellQuoted(settings) +
+                 " -machine kestrine_r800 -control stdio -script " + ShellQuoted(script) + " > " +
                  ShellQuoted(workFolder / "openmsx.log") + " 2>&1 < /dev/null",
              "openMSX");
     std::ifstream in(results);
@@ -169,9 +173,10 @@ std::vector<R800Run> RunOnOpenMsxR800(const std::vector<R800Case>& cases,
         runs.push_back(RunOfLine(line, runs.size(), cases[runs.size()].watched.size()));
     }
     if (runs.size() != cases.size()) {
+        std::ifstream log(workFolder / "openmsx.log");
+        const std::string said{std::istreambuf_iterator<char>(log), {}};
         throw std::runtime_error("openMSX ran " + std::to_string(runs.size()) + " of " +
-                                 std::to_string(cases.size()) + " cases; see " +
-                                 (workFolder / "openmsx.log").string());
+                                 std::to_string(cases.size()) + " cases; it said: " + said);
     }
     return runs;
 }

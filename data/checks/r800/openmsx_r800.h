@@ -35,10 +35,10 @@ struct R800Run {
     std::vector<std::uint8_t> watched;
 };
 
-// Runs the cases on Debian's openMSX, headless (no renderer, no sound, unthrottled), on the
-// bench machine of `benchFolder` (data/checks/r800/openmsx) with its boot ROM assembled by
-// binutils, working in `workFolder`. Throws std::runtime_error, with the reason, when openMSX
-// or binutils does not run or answers otherwise than the bench expects.
+// Runs the cases on Debian's openMSX, headless (-control stdio, which keeps the renderer none;
+// no sound; unthrottled), on the bench machine of `benchFolder` (data/checks/r800/openmsx) with
+// its boot ROM assembled by binutils, working in `workFolder`. Throws std::runtime_error, with the
+// reason, when openMSX or binutils does not run or answers otherwise than the bench expects.
 std::vector<R800Run> RunOnOpenMsxR800(const std::vector<R800Case>& cases,
                                       const std::filesystem::path& benchFolder,
                                       const std::filesystem::path& workFolder);

@@ -87,7 +87,16 @@ proc kestrine_after_trail {} {
     kestrine_next
 }
 
-# The boot ROM has switched to the R800 and idles; start once it has.
+# The bench runs headless or not at all: under -control openMSX keeps the renderer none (it
+# would switch to a saved one otherwise), and the settings file gives the null sound driver.
+if {$renderer ne "none" || $sound_driver ne "null"} {
+    puts stderr "the bench needs renderer none and sound_driver null, not $renderer and $sound_driver"
+    exit
+}
+
+# Under -control the machine starts powered off. The boot ROM switches to the R800 and idles;
+# start once it has.
+set power on
 after time 0.001 {
     debug break
     after break kestrine_next
