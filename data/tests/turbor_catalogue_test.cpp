@@ -322,6 +322,7 @@ TEST(TurboRCatalogue, TheOpenMsxCheckReportsErrorsPlantedInACopy) {
         {"CB 30", "flags = '*0P00*'", "opcode CB 30 SLL B/: flags *0P00*, Z '0'"},
         {"ED C9", "mnem = 'MULUB A,B*'", "opcode ED C9 MULUB A,B*: effect: HL is"},
         {"00", "bytes = 2", "opcode 00 NOP: bytes 2: PC moved 1 in every run"},
+        {"DD CB d 00", "mnem = 'RLC (IX+d),C/'", "opcode DD CB d 00 RLC (IX+d),C/: effect: C is"},
     };
     const fixtures::ScopedWorkingFolder folder;
     std::string update, planted;

@@ -293,6 +293,19 @@ private:
         }
     }
 
+    // The register that an indexed rotate, shift, RES or SET names after (IX+d) or (IY+d), which
+    // receives a copy of the result: its value after the run, or nothing for another row.
+    std::optional<int> RegisterCopy(const Registers& after) const {
+        const auto& operands = instruction_.operands;
+        const bool indexedBitTable =
+            instruction_.tokens.size() == 4 && instruction_.tokens[1] == "CB";
+        if (!indexedBitTable || operands.size() < 2 ||
+            !operands[operands.size() - 2].starts_with("(I")) {
+            return std::nullopt;
+        }
+        return RegisterValue(operands.back(), after);
+    }
+
     // The effects that the R800's rows state in words where it differs from a Z80, and those of
     // its multiplier.
     void JudgeEffect(const PlacedCase& placed, const R800Run& run) {
@@ -332,6 +345,10 @@ private:
             } else if (FlagOf(after.af, 0) != before.af >> 15) {
                 broken = "the carry is not bit 7 of A";
             }
+        } else if (const std::optional<int> copy = RegisterCopy(after);
+                   copy && *copy != run.watched[1]) {
+            broken = operands.back() + " is " + Hex(*copy) + ", not a copy of the result " +
+                     Hex(run.watched[1]);
         } else if (operation == "NEG" && (after.af >> 8) != ((0x100 - (before.af >> 8)) & 0xFF)) {
             broken = "A is not negated";
         } else if ((operation == "RETN" || operation == "RETI") && after.iff1 != before.iff2) {
