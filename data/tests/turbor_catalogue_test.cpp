@@ -13,6 +13,7 @@
 #include "known_faults.h"
 #include "planted_errors.h"
 #include "program_folder.h"
+#include "r800/openmsx_r800.h"
 #include "r800/r800_check.h"
 #include "shared/binutils_check.h"
 #include "shared/catalogue_rows.h"
@@ -233,7 +234,7 @@ const PageDifference kPageDifferences[] = {
      "repeats it), which the catalogue follows"},
     {{"ED E1", "ED E9", "ED F9"},
      "the page's MULUB A,r takes every register; the R800 sources document B, C, D and E only, "
-     "openMSX runs ED E1, E9 and F9 as two NOPs, and the catalogue has no row for them"},
+     "openMSX passes over ED E1, E9 and F9, and the catalogue has no row for them"},
 };
 
 TEST(TurboRCatalogue, DiffersFromTheMsxAssemblyPageOnlyWhereListed) {
@@ -298,6 +299,32 @@ TEST(TurboRCatalogue, DocumentedRowsAndTheMultiplierAgreeWithBinutilsR800) {
         "turbor", "binutils (r800)",
         CheckRowsWithBinutils(ReadRows(ShippedCatalogueIn("turbor").database), r800, folder.path()),
         kBinutilsR800Faults);
+}
+
+// What the multiplier's descriptions say of the register forms without a row: openMSX passes over
+// ED E1, E9, F9 (MULUB A,H, A,L, A,A by the pattern) and ED D3, E3 (MULUW HL,DE, HL,HL), two
+// bytes that change no register.
+TEST(TurboRCatalogue, OpenMsxPassesOverTheMultipliersOtherForms) {
+    const std::vector<std::uint8_t> seconds = {0xE1, 0xE9, 0xF9, 0xD3, 0xE3};
+    std::vector<R800Case> cases;
+    for (const std::uint8_t second : seconds) {
+        R800Case c;
+        c.registers.af = 0x3500, c.registers.bc = 0x1234, c.registers.de = 0x5678;
+        c.registers.hl = 0x9ABC, c.registers.sp = 0xC010, c.registers.pc = 0x8082;
+        c.code = {0xED, second};
+        cases.push_back(c);
+    }
+    const fixtures::ScopedWorkingFolder folder;
+    const std::vector<R800Run> runs =
+        RunOnOpenMsxR800(cases, InProgramFolder(KESTRINE_R800_BENCH), folder.path());
+    ASSERT_EQ(runs.size(), cases.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("ED " + Hex(seconds[i]));
+        Registers expected = cases[i].registers;
+        expected.pc = 0x8084;
+        expected.r = runs[i].after.r;
+        EXPECT_EQ(runs[i].after.Text(), expected.Text());
+    }
 }
 
 // Errors planted in a copy of the catalogue, each in a cell that the openMSX check must find wrong:
