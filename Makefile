@@ -18,7 +18,7 @@ PACKAGES := cmake ninja-build g++ clang clang-format pkg-config libsqlite3-dev l
             fonts-dejavu-core libxcb1-dev libxcb-damage0-dev xvfb xauth xdotool openbox wmctrl \
             imagemagick x11-utils xclip dpkg-dev file desktop-file-utils appstream lintian time \
             python3 dbus-daemon at-spi2-core python3-pyatspi \
-            libz80ex-dev binutils-z80 sdcc-ucsim libmgba-dev ccache
+            libz80ex-dev binutils-z80 sdcc-ucsim libmgba-dev openmsx ccache
 # SQLite for Windows is made from Debian's source package (apt-get source, dpkg-source, tclsh).
 # The installer is made by wixl (msitools); its test reads the shortcuts with lnkinfo.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 tcl zip \

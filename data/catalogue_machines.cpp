@@ -26,6 +26,12 @@ bool AllButUndocumented(const Row& row) {
     return !IsUndocumented(row);
 }
 
+// The R800's own rows (its multiplier) carry R800 clocks already; every other kept row takes
+// its clocks from the counts table.
+bool NeedsR800Count(const Row& row) {
+    return !IsHd64180(row) && !row.description.ends_with("; an R800 (MSX turbo R) instruction.");
+}
+
 void AsWritten(Row&) {}
 
 // The opcode fetches (M1 cycles) of one instruction. The first byte is always fetched as an
@@ -80,6 +86,9 @@ constexpr Machine kMachines[] = {
     // The Game Boy's SM83, a processor of its own: its rows in M-cycles as written, RGBDS's
     // bracketed mnemonics also in the parentheses of older documents.
     {"gameboy", EveryRow, AsWritten, NoRow, 3, nullptr, false, kSm83FlagAlphabet, true},
+    // The MSX turbo R's R800: its clocks and flags from the counts table, its multiplier's rows
+    // as written.
+    {"turbor", AllButHd64180, AsWritten, NeedsR800Count, 4},
 };
 
 bool Refuse(const std::string& place, const std::string& reason) {

@@ -17,3 +17,4 @@ kestrine_catalogue(spectrum  spectrum  "ZX Spectrum 48K and 128K"      z80.tsv z
 kestrine_catalogue(spectrum-plus3 spectrum-plus3 "ZX Spectrum +2A and +3" z80.tsv zx_contention.tsv)
 kestrine_catalogue(z80-internals z80-internals "Z80 internals: flags 5 and 3, WZ, Q" z80.tsv z80_internals.tsv)
 kestrine_catalogue(gameboy   gameboy   "Game Boy and Game Boy Color (SM83)" sm83.tsv sm83_spellings.tsv)
+kestrine_catalogue(turbor    turbor    "MSX turbo R (R800)"            z80.tsv r800-multiplier.tsv r800.tsv)

@@ -1,18 +1,20 @@
 // make_catalogue [--machine NAME] SOURCE... OUTPUT: turns the catalogue's text sources into the
 // SQLite file the program reads. A source is rows of instructions (data/z80.tsv, and
-// data/z80n.tsv for the Spectrum Next), a counts table, which gives the cells that rows take on
-// one machine, a contention table, which gives each row's contention pattern on the ZX
-// Spectrum, or a spellings table, which gives other spellings of rows' mnemonics; its header line
-// tells which. A source of rows may add a last column, `source`, which
-// names where each row's clock count comes from; it is not written into OUTPUT. A malformed
-// source line stops the tool with "file:line: reason" and nothing is written; good sources
-// replace OUTPUT in one rename, so a reader never meets a half-written catalogue.
+// data/z80n.tsv for the Spectrum Next, data/r800-multiplier.tsv for the turbo R), a counts table,
+// which gives the cells that rows take on one machine, a contention table, which gives each row's
+// contention pattern on the ZX Spectrum, a hidden-state table, which gives each row's F bits 5
+// and 3, WZ and Q, or a spellings table, which gives other spellings of rows' mnemonics; its
+// header line tells which. A source of rows may add a last column, `source`, which names where
+// each row's clock count comes from; it is not written into OUTPUT. A malformed source line stops
+// the tool with "file:line: reason" and nothing is written; good sources replace OUTPUT in one
+// rename, so a reader never meets a half-written catalogue.
 //
 // The machine (catalogue_machines.cpp) picks the rows and their timing: z80 keeps every row as
-// written, msx adds the wait state of each M1 cycle, cpc and z180 take their counts from a counts
-// table, ez80 allows instructions of up to six bytes, spectrum and spectrum-plus3 end each
-// description with the row's contention pattern, and gameboy (the SM83, another processor) takes
-// `#` for the flags it lacks and adds each bracketed mnemonic in parentheses.
+// written, msx adds the wait state of each M1 cycle, cpc, z180 and turbor take their counts from a
+// counts table, ez80 allows instructions of up to six bytes, spectrum and spectrum-plus3 end each
+// description with the row's contention pattern, z80-internals with its hidden state, and
+// gameboy (the SM83, another processor) takes `#` for the flags it lacks and adds each bracketed
+// mnemonic in parentheses.
 
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -348,6 +348,42 @@ TEST_F(MakeCatalogueTool, Z180LeavesOutTheUndocumentedRowsAndTakesTheOthersCount
                       }));
 }
 
+// The turbo R's R800 takes the Z80 rows' counts, and where given their flags and a note, from its
+// table; its multiplier's rows, which say that they are R800 instructions, keep the clocks they
+// are written with and need no line. No HD64180 rows.
+TEST_F(MakeCatalogueTool, TurboRTakesTheZ80RowsCountsAndKeepsItsMultipliersOwn) {
+    const std::string multiplier =
+        kHeader +
+        "MULUB A,B*\t14\t2\t*-0-*0\tED C1\tMultiply A by B; an R800 (MSX turbo R) "
+        "instruction.\t\n";
+    const std::string counts = kNotedCountsHeader +
+                               "00\t1\t\t\n10 e\t3/2\t\t\n80\t1\t\t\nED 4C\t2\t\t\n"
+                               "CB 30\t2\t*0P0**\tThe R800 shifts it as SLA does.\n";
+    ASSERT_EQ(BuildFor("turbor", {{"z80.tsv", kRowsForCounts},
+                                  {"r800-multiplier.tsv", multiplier},
+                                  {"r800.tsv", counts}}),
+              0)
+        << Stderr();
+    columns_ = 8;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1|ADD A,B|integer|80|ADD B|1|*0V***|Add B to A.",
+                          "2|DJNZ e*|integer|10 e|NULL|3/2|------|Count B down and loop.",
+                          "3|MULUB A,B*|integer|ED C1|NULL|14|*-0-*0|Multiply A by B; an R800 "
+                          "(MSX turbo R) instruction.",
+                          "4|NEG/|integer|ED 4C|NULL|2|*1V***|Negate A.",
+                          "5|NOP|integer|00|NOP|1|------|Do nothing.",
+                          "6|SLL B/|integer|CB 30|NULL|2|*0P0**|Shift B left. The R800 shifts it "
+                          "as SLA does.",
+                      }));
+    EXPECT_NE(BuildFor("turbor", {{"z80.tsv", kRowsForCounts},
+                                  {"r800-multiplier.tsv", multiplier},
+                                  {"r800.tsv", kNotedCountsHeader + "00\t1\t\t\n"}}),
+              0);
+    EXPECT_NE(Stderr().find("has no line in a counts table, which the turbor catalogue needs"),
+              std::string::npos)
+        << Stderr();
+}
+
 // As for a bad row, the catalogue built before stays as it was.
 TEST_F(MakeCatalogueTool, RejectsAMalformedOrUnusableCountNamingItAndWritesNothing) {
     const std::string cpcCounts = "00\t1\t\n10 e\t4/3\t\n80\t1\t\nED 4C\t2\t\nCB 30\t2\t\n";

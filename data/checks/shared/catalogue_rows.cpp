@@ -26,6 +26,11 @@ bool Row::Z80n() const {
     return description.size() > kClosing.size() && description.ends_with(kClosing);
 }
 
+bool Row::R800() const {
+    static constexpr std::string_view kClosing = "; an R800 (MSX turbo R) instruction.";
+    return description.size() > kClosing.size() && description.ends_with(kClosing);
+}
+
 std::vector<int> Row::CycleCounts() const {
     std::vector<int> counts;
     for (const std::string& count : SplitAt(cyc, '/')) {

@@ -27,6 +27,8 @@ struct Row {
     // A Spectrum Next instruction: marked '*' like the Z80's documented ones, its description
     // closes with the words that tell them apart.
     bool Z80n() const;
+    // An R800 instruction (the MSX turbo R's multiplier), told apart the same way.
+    bool R800() const;
     // The hex bytes of the opcode, without the operand placeholders.
     std::vector<std::uint8_t> OpcodeBytes() const;
     // The one or two counts of cyc: taken and not taken, or repeating and last.

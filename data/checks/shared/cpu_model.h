@@ -33,6 +33,9 @@ struct CpuModel {
     // which its own tests hold to the manual and to a second table; that table may add a note
     // after a row's description (the Z180's RETI).
     bool ownClocks = false;
+    // The flags of the rows without '+' may differ from z80s.db's too, where the counts table
+    // gives the machine's own (the R800's BIT, CCF, block I/O and SLL); its own tests check them.
+    bool ownFlags = false;
     SpectrumContention contention = SpectrumContention::kNone;
     // Each description ends with the row's hidden state after "; F53 ": where F bits 5 and 3 come
     // from, WZ, Q, and for some rows the repeating round's and the parts' differences.
@@ -123,6 +126,16 @@ inline CpuModel Sm83() {
     return {"", {}, 0, "", " */"};
 }
 
+// turbor/z80s.db: the MSX turbo R's R800, the Z80 rows (their opcodes and mnemonics as z80s.db's,
+// read by binutils as a Z80's) in R800 clocks with the R800's own flags, and its multiplier ('R').
+// z80ex runs none of them; openMSX's R800 runs them all in the turbo R catalogue's own tests.
+inline CpuModel TurboR() {
+    CpuModel model{"", {{" */", "z80+full", "z80-full"}}, 0, " */", "R"};
+    model.ownClocks = true;
+    model.ownFlags = true;
+    return model;
+}
+
 // The model of a make_catalogue machine, or nothing for a machine that the checks do not know.
 inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
     const struct {
@@ -140,6 +153,7 @@ inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
         {"spectrum-plus3", SpectrumPlus3},
         {"z80-internals", Z80Internals},
         {"gameboy", Sm83},
+        {"turbor", TurboR},
     };
     for (const auto& entry : kModels) {
         if (entry.machine == machine) {
@@ -149,10 +163,13 @@ inline std::optional<CpuModel> CpuModelOf(std::string_view machine) {
     return std::nullopt;
 }
 
-// A row's marker, ' ' for none, or 'N' for a Z80N instruction.
+// A row's marker, ' ' for none, 'N' for a Z80N instruction or 'R' for an R800 one.
 inline char RowKind(const Row& row) {
     if (row.Z80n()) {
         return 'N';
+    }
+    if (row.R800()) {
+        return 'R';
     }
     return row.Marker() ? row.Marker() : ' ';
 }

@@ -74,6 +74,9 @@ std::string KeptRowProblem(const Row& row, const Row& z80Row, const CpuModel& mo
                    ? "the description does not end with \"; F53 \" and the hidden state"
                    : "the description does not end with \"; contention \" and a pattern";
     }
+    if (model.ownFlags) {
+        written.flags = z80Row.flags;  // the machine's own tests check its flags
+    }
     if (Unchanging(written) != Unchanging(z80Row) || !KeepsTheDescription(written, z80Row, model)) {
         return "a column besides cyc differs from z80s.db's row";
     }
