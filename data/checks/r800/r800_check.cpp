@@ -16,8 +16,6 @@ namespace kestrine::catalogue_checks {
 namespace {
 
 constexpr std::uint16_t kStart = 0x8082;  // the instruction; the NOPs before it at 8080
-constexpr std::array<const char*, 6> kFlagNames = {"C", "N", "P/V", "H", "Z", "S"};
-constexpr int kFlagBits[6] = {0, 1, 2, 4, 6, 7};
 
 // An address for data, a stack or a jump target that stays clear of the code's page, of page 0's
 // R800 start and of FFFFh, the sub-slot register, which a write would turn into a slot change;

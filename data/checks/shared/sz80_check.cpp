@@ -17,8 +17,6 @@ namespace kestrine::catalogue_checks {
 namespace {
 
 // The flags in the catalogue's order C N P/V H Z S, as bits of F.
-constexpr std::array<int, 6> kFlagBits = {0, 1, 2, 4, 6, 7};
-constexpr std::array<const char*, 6> kFlagNames = {"C", "N", "P/V", "H", "Z", "S"};
 
 // The repeating instructions, which sz80 runs to their end in one step: every state gives them
 // a count of 1 (BC, or B for the block I/O), so that z80ex's one round is the last one too.
@@ -480,7 +478,7 @@ std::string FlagModel(const std::string& operation) {
 namespace {
 
 // One run of an HD64180 or Z80N row as sz80 saw it, with the machine's parts by name.
-struct Moment {
+struct StepMoment {
     const Trial& trial;
     const Sz80Step& step;
 
@@ -547,11 +545,11 @@ struct Outcome {
     }
 };
 
-using Effect = std::function<void(const Moment&, const std::vector<std::string>&, Outcome&)>;
+using Effect = std::function<void(const StepMoment&, const std::vector<std::string>&, Outcome&)>;
 
 // A block move of the Z80N: copies the byte unless it equals A, then steps the pointers.
 Effect BlockMove(int hlStep, bool pattern) {
-    return [hlStep, pattern](const Moment& at, const auto&, Outcome& out) {
+    return [hlStep, pattern](const StepMoment& at, const auto&, Outcome& out) {
         const int source =
             pattern ? (at.Before("HL") & 0xFFF8) | (at.Before("DE") & 7) : at.Before("HL");
         if (at.Memory(source) != at.Byte("A")) {
@@ -564,7 +562,7 @@ Effect BlockMove(int hlStep, bool pattern) {
 }
 
 Effect OutputAndStep(int step, bool countsB) {
-    return [step, countsB](const Moment& at, const auto&, Outcome& out) {
+    return [step, countsB](const StepMoment& at, const auto&, Outcome& out) {
         out.outputs[static_cast<std::uint8_t>(at.Byte("C"))] = at.Byte("(HL)");
         out.Add("HL", step);
         if (countsB) {
@@ -575,26 +573,26 @@ Effect OutputAndStep(int step, bool countsB) {
 }
 
 Effect ShiftDe(const std::function<int(int de, int count)>& shift, int countMask) {
-    return [shift, countMask](const Moment& at, const auto&, Outcome& out) {
+    return [shift, countMask](const StepMoment& at, const auto&, Outcome& out) {
         out.registers["DE"] =
             static_cast<std::uint16_t>(shift(at.Before("DE"), at.Byte("B") & countMask));
     };
 }
 
 Effect AddToPair(bool immediate) {
-    return [immediate](const Moment& at, const auto& operands, Outcome& out) {
+    return [immediate](const StepMoment& at, const auto& operands, Outcome& out) {
         out.Add(operands[0], immediate ? at.Operand(0) | at.Operand(1) << 8 : at.Byte("A"));
     };
 }
 
-const Effect kNothing = [](const Moment&, const auto&, Outcome&) {};
+const Effect kNothing = [](const StepMoment&, const auto&, Outcome&) {};
 
-void Multiply(const Moment& at, const std::vector<std::string>& operands, Outcome& out) {
+void Multiply(const StepMoment& at, const std::vector<std::string>& operands, Outcome& out) {
     const int pair = at.Before(operands[0]);
     out.registers[operands[0]] = static_cast<std::uint16_t>((pair >> 8) * (pair & 0xFF));
 }
 
-void MirrorA(const Moment& at, const std::vector<std::string>&, Outcome& out) {
+void MirrorA(const StepMoment& at, const std::vector<std::string>&, Outcome& out) {
     int mirrored = 0;
     for (int bit = 0; bit < 8; ++bit) {
         mirrored |= ((at.Byte("A") >> bit) & 1) << (7 - bit);
@@ -603,7 +601,7 @@ void MirrorA(const Moment& at, const std::vector<std::string>&, Outcome& out) {
 }
 
 // Pushes a word: the Z80N's PUSH nn (whose opcode holds it high byte first), the eZ80's PEA.
-void Push(int word, const Moment& at, Outcome& out) {
+void Push(int word, const StepMoment& at, Outcome& out) {
     const int sp = at.Before("SP") - 2;
     out.Add("SP", -2);
     out.writes[static_cast<std::uint16_t>(sp)] = word & 0xFF;
@@ -611,7 +609,7 @@ void Push(int word, const Moment& at, Outcome& out) {
 }
 
 // IX or IY of "IX+d" plus the displacement, as LEA and PEA take it.
-int IndexPlusDisplacement(const Moment& at, const std::string& operand) {
+int IndexPlusDisplacement(const StepMoment& at, const std::string& operand) {
     return at.Before(operand.substr(0, 2)) + static_cast<std::int8_t>(at.Operand(0));
 }
 
@@ -622,13 +620,13 @@ std::map<std::string, Effect> Hd64180AndEz80Effects() {
         {"TST", kNothing},
         {"TSTIO", kNothing},
         {"IN0",
-         [](const Moment& at, const auto& operands, Outcome& out) {
+         [](const StepMoment& at, const auto& operands, Outcome& out) {
              if (operands[0] != "F") {
                  out.Set(operands[0], at.Input(at.Operand(0)));
              }
          }},
         {"OUT0",
-         [](const Moment& at, const auto& operands, Outcome& out) {
+         [](const StepMoment& at, const auto& operands, Outcome& out) {
              out.outputs[static_cast<std::uint8_t>(at.Operand(0))] = at.Byte(operands[1]);
          }},
         {"OTIM", OutputAndStep(1, true)},
@@ -636,11 +634,11 @@ std::map<std::string, Effect> Hd64180AndEz80Effects() {
         {"OTDM", OutputAndStep(-1, true)},
         {"OTDMR", OutputAndStep(-1, true)},
         {"LEA",
-         [](const Moment& at, const auto& operands, Outcome& out) {
+         [](const StepMoment& at, const auto& operands, Outcome& out) {
              out.registers[operands[0]] =
                  static_cast<std::uint16_t>(IndexPlusDisplacement(at, operands[1]));
          }},
-        {"PEA", [](const Moment& at, const auto& operands,
+        {"PEA", [](const StepMoment& at, const auto& operands,
                    Outcome& out) { Push(IndexPlusDisplacement(at, operands[0]), at, out); }},
     };
 }
@@ -651,7 +649,7 @@ std::map<std::string, Effect> Z80nEffects() {
         {"TEST", kNothing},
         {"OUTINB", OutputAndStep(1, false)},
         {"SWAPNIB",
-         [](const Moment& at, const auto&, Outcome& out) {
+         [](const StepMoment& at, const auto&, Outcome& out) {
              out.Set("A", (at.Byte("A") << 4 | at.Byte("A") >> 4) & 0xFF);
          }},
         {"MIRROR", MirrorA},
@@ -661,12 +659,12 @@ std::map<std::string, Effect> Z80nEffects() {
         {"BSRF", ShiftDe([](int de, int n) { return ~(~de >> n); }, 31)},
         {"BRLC", ShiftDe([](int de, int n) { return de << n | de >> (16 - n); }, 15)},
         {"MUL",
-         [](const Moment& at, const auto&, Outcome& out) {
+         [](const StepMoment& at, const auto&, Outcome& out) {
              out.registers["DE"] = static_cast<std::uint16_t>(at.Byte("D") * at.Byte("E"));
          }},
-        {"ADD", [](const Moment& at, const auto& operands,
+        {"ADD", [](const StepMoment& at, const auto& operands,
                    Outcome& out) { AddToPair(operands[1] == "nn")(at, operands, out); }},
-        {"PUSH", [](const Moment& at, const auto&,
+        {"PUSH", [](const StepMoment& at, const auto&,
                     Outcome& out) { Push(at.Operand(0) << 8 | at.Operand(1), at, out); }},
         {"LDIX", BlockMove(1, false)},
         {"LDIRX", BlockMove(1, false)},
@@ -674,7 +672,7 @@ std::map<std::string, Effect> Z80nEffects() {
         {"LDDRX", BlockMove(-1, false)},
         {"LDPIRX", BlockMove(0, true)},
         {"LDWS",
-         [](const Moment& at, const auto&, Outcome& out) {
+         [](const StepMoment& at, const auto&, Outcome& out) {
              out.writes[static_cast<std::uint16_t>(at.Before("DE"))] = at.Byte("(HL)");
              out.SetLow("HL", at.Byte("L") + 1);
              out.SetHigh("DE", at.Byte("D") + 1);
@@ -720,7 +718,7 @@ std::string RegistersDifference(const Outcome& expected, const Sz80Step& step) {
 }
 
 // The first watched byte or port that sz80's step leaves otherwise than the outcome says.
-std::string MemoryOrOutputsDifference(const Outcome& expected, const Moment& at) {
+std::string MemoryOrOutputsDifference(const Outcome& expected, const StepMoment& at) {
     for (const auto& [address, byte] : at.step.memory) {
         const auto written = expected.writes.find(address);
         const int wantedByte =
@@ -741,7 +739,7 @@ std::string MemoryOrOutputsDifference(const Outcome& expected, const Moment& at)
 }
 
 // The first difference between the outcome that the row's operation predicts and sz80's run.
-std::string EffectDifference(const Row& row, const Moment& at, const Sz80Judging& judging) {
+std::string EffectDifference(const Row& row, const StepMoment& at, const Sz80Judging& judging) {
     const auto effect = Effects().find(Operation(row));
     if (effect == Effects().end() ||
         (!judging.effectsOf.empty() && judging.effectsOf.count(effect->first) == 0)) {

@@ -126,7 +126,7 @@ std::unique_ptr<Placed> Place(const Row& row, std::mt19937_64& random, int run) 
 }
 
 // What the runs of one row showed of one flag.
-struct FlagRecord {
+struct Sm83FlagRecord {
     bool changed = false, seenSet = false, seenReset = false;
 };
 
@@ -263,7 +263,7 @@ public:
 
     // What the runs showed of Z, N, H and C, in the order of kFlags: for the allowance of a row
     // whose fixed operands make a flag constant.
-    const std::array<FlagRecord, 4>& Records() const { return records_; }
+    const std::array<Sm83FlagRecord, 4>& Records() const { return records_; }
 
 private:
     bool CheckForm() {
@@ -390,11 +390,11 @@ private:
     std::vector<int> counts_;
     std::vector<std::string>& failures_;
     std::set<std::string> failed_;
-    std::array<FlagRecord, 4> records_{};
+    std::array<Sm83FlagRecord, 4> records_{};
     bool tookBranch_ = false, fellThrough_ = false;
 };
 
-bool ShowsChange(const FlagRecord& record) {
+bool ShowsChange(const Sm83FlagRecord& record) {
     return record.changed && record.seenSet && record.seenReset;
 }
 
@@ -405,7 +405,7 @@ std::vector<std::string> CheckRowsOnMgba(const std::vector<Row>& rows, std::uint
     // A `*` that no run showed changing stands when a row of the same operation with the same
     // letter shows it (SUB A,A always sets Z, as SUB A,B may); by operation, place and letter.
     std::map<std::pair<std::string, std::size_t>, bool> familyShows;
-    std::vector<std::pair<const Row*, std::array<FlagRecord, 4>>> records;
+    std::vector<std::pair<const Row*, std::array<Sm83FlagRecord, 4>>> records;
     for (const Row& row : rows) {
         const std::string problem = row.FormProblem();
         if (!problem.empty()) {

@@ -19,8 +19,6 @@ namespace kestrine::catalogue_checks {
 namespace {
 
 // The flags in the catalogue's order C N P/V H Z S, as bits of F.
-const std::array<int, 6> kFlagBits = {0, 1, 2, 4, 6, 7};
-const std::array<const char*, 6> kFlagNames = {"C", "N", "P/V", "H", "Z", "S"};
 constexpr std::string_view kChangingLetters = "*VPI?";
 const std::set<std::string> kArithmetic = {"ADD", "ADC", "SUB", "SBC", "CP"};
 // The operations that name only their source operand and leave the result in A.
