@@ -109,6 +109,16 @@ std::string FilledOpcode(const Row& row) {
     return filled;
 }
 
+// The filled opcode's bytes, every token read as hex: a malformed token ("0") still goes into
+// the blob, where objdump shows what the cell's bytes would be.
+std::vector<std::uint8_t> FilledBytes(const Row& row) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& byte : Words(FilledOpcode(row))) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16)));
+    }
+    return bytes;
+}
+
 class Sm83Binutils {
 public:
     Sm83Binutils(const std::vector<Row>& rows, const std::filesystem::path& folder)
@@ -137,7 +147,7 @@ private:
                 continue;  // one byte sequence, one disassembly: its main row's
             }
             placed.push_back(&row);
-            opcodes.push_back(HexBytes(FilledOpcode(row)));
+            opcodes.push_back(FilledBytes(row));
         }
         const Disassembly disassembly = DisassembleInStep(
             opcodes, std::vector<std::uint8_t>(4, 0x00), "gbz80", folder_ / "rows");
