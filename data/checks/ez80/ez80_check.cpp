@@ -85,8 +85,10 @@ std::map<std::string, std::string> Decode(const std::vector<std::string>& opcode
         DisassembleInStep(opcodeBytes, {0x66, 0x77, 0x11, 0, 0, 0, 0, 0, 0},
                           dialect.disassemblerMachine, folder / "sweep");
     std::map<std::string, std::string> decoded;
-    // Nothing decoded when objdump fails: the sweep then finds every form missing.
-    for (std::size_t i = 0; i < opcodes.size() && disassembly.ran; ++i) {
+    if (!disassembly.ran) {
+        return decoded;  // nothing decoded: the sweep then finds every form missing
+    }
+    for (std::size_t i = 0; i < opcodes.size(); ++i) {
         const auto line = disassembly.byAddress.find(disassembly.addresses[i]);
         if (line != disassembly.byAddress.end() && line->second.text.rfind("defb", 0) != 0) {
             decoded[opcodes[i]] = line->second.text;

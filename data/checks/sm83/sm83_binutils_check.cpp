@@ -109,8 +109,8 @@ std::string FilledOpcode(const Row& row) {
     return filled;
 }
 
-// The filled opcode's bytes, every token read as hex: a malformed token ("0") still goes into
-// the blob, where objdump shows what the cell's bytes would be.
+// The filled opcode's bytes, every token read as hex, so that a malformed one ("0") still takes
+// its place in the blob and objdump shows what the cell makes of the row.
 std::vector<std::uint8_t> FilledBytes(const Row& row) {
     std::vector<std::uint8_t> bytes;
     for (const std::string& byte : Words(FilledOpcode(row))) {
