@@ -1,14 +1,11 @@
 #include "ez80/ez80_check.h"
 
-#include "shared/text.h"
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
+
+#include "shared/binutils_runs.h"
+#include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
 
@@ -65,79 +62,50 @@ std::string Key(const std::string& opcode) {
     return key;
 }
 
-std::string ReadWhole(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The bytes of a sweep opcode, "d" as 15h.
+std::vector<std::uint8_t> SweepBytes(const std::string& opcode) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& token : Words(opcode)) {
+        bytes.push_back(token == "d" ? 0x15
+                                     : static_cast<std::uint8_t>(std::stoi(token, nullptr, 16)));
+    }
+    return bytes;
 }
 
 // objdump's text of each instruction at the start of an opcode of the sweep, by opcode.
 std::map<std::string, std::string> Decode(const std::vector<std::string>& opcodes,
                                           const Dialect& dialect,
                                           const std::filesystem::path& folder) {
-    std::vector<std::uint8_t> blob;
-    std::map<std::size_t, std::string> opcodeAt;
+    std::vector<std::vector<std::uint8_t>> opcodeBytes;
     for (const std::string& opcode : opcodes) {
-        opcodeAt[blob.size()] = opcode;
-        for (const std::string& token : Words(opcode)) {
-            blob.push_back(token == "d" ? 0x15
-                                        : static_cast<std::uint8_t>(std::stoi(token, nullptr, 16)));
-        }
-        // Operand bytes, then NOPs that keep the next opcode in step.
-        blob.insert(blob.end(), {0x66, 0x77, 0x11, 0, 0, 0, 0, 0, 0});
+        opcodeBytes.push_back(SweepBytes(opcode));
     }
-    const std::filesystem::path input = folder / "sweep.bin";
-    const std::filesystem::path output = folder / "sweep.dis";
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(blob.data()),
-               static_cast<std::streamsize>(blob.size()));
+    // Operand bytes, then NOPs that keep the next opcode in step.
+    const Disassembly disassembly =
+        DisassembleInStep(opcodeBytes, {0x66, 0x77, 0x11, 0, 0, 0, 0, 0, 0},
+                          dialect.disassemblerMachine, folder / "sweep");
     std::map<std::string, std::string> decoded;
-    const std::string command = std::string(KESTRINE_Z80_OBJDUMP) + " -D -z -b binary -m " +
-                                dialect.disassemblerMachine + " '" + input.string() + "' > '" +
-                                output.string() + "'";
-    if (std::system(command.c_str()) != 0) {
+    if (!disassembly.ran) {
         return decoded;  // nothing decoded: the sweep then finds every form missing
     }
-    const std::regex line(R"(^\s*([0-9a-f]+):\t(?:[0-9a-f]{2} )+\s*\t(.*)$)");
-    std::istringstream lines(ReadWhole(output));
-    for (std::string text; std::getline(lines, text);) {
-        std::smatch match;
-        if (std::regex_match(text, match, line)) {
-            const auto opcode = opcodeAt.find(std::stoul(match[1], nullptr, 16));
-            if (opcode != opcodeAt.end() && match[2].str().rfind("defb", 0) != 0) {
-                decoded[opcode->second] = match[2];
-            }
+    for (std::size_t i = 0; i < opcodes.size(); ++i) {
+        const auto line = disassembly.byAddress.find(disassembly.addresses[i]);
+        if (line != disassembly.byAddress.end() && line->second.text.rfind("defb", 0) != 0) {
+            decoded[opcodes[i]] = line->second.text;
         }
     }
     return decoded;
 }
 
-// Of each text, whether the assembler of `dialect` takes it without complaint.
+// Of each text, whether the assembler of `dialect` takes it without complaint: no error and no
+// warning names its line.
 std::vector<bool> AssemblesCleanly(const std::vector<std::string>& texts, const Dialect& dialect,
                                    const std::filesystem::path& folder) {
-    const std::filesystem::path source = folder / "beyond.s";
-    const std::filesystem::path errors = folder / "beyond.err";
-    {
-        std::ofstream out(source);
-        for (const std::string& text : texts) {
-            out << '\t' << text << '\n';
-        }
-    }
-    // The forms it refuses make it fail; its messages name their lines.
-    [[maybe_unused]] const int status =
-        std::system((std::string(KESTRINE_Z80_AS) + " -march=" + dialect.assemblerCpu + " -o '" +
-                     (folder / "beyond.o").string() + "' '" + source.string() + "' 2> '" +
-                     errors.string() + "'")
-                        .c_str());
-    std::vector<bool> clean(texts.size(), true);
-    const std::regex message(R"(^[^:]*:([0-9]+): (Error|Warning): .*$)");
-    std::istringstream lines(ReadWhole(errors));
-    for (std::string text; std::getline(lines, text);) {
-        std::smatch match;
-        if (std::regex_match(text, match, message)) {
-            clean[std::stoul(match[1]) - 1] = false;
-        }
+    const std::vector<AssembledLine> assembled =
+        AssembleLines(texts, dialect.assemblerCpu, folder / "beyond");
+    std::vector<bool> clean(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        clean[i] = assembled[i].message.empty();
     }
     return clean;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "shared/binutils_runs.h"
 #include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
@@ -13,10 +14,6 @@ namespace kestrine::catalogue_checks {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ShellQuoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
 
 void RunShell(const std::string& command, const std::string& what) {
     if (std::system(command.c_str()) != 0) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "r800/openmsx_r800.h"
+#include "shared/flag_record.h"
 #include "shared/row_states.h"
 #include "shared/text.h"
 
@@ -46,10 +47,6 @@ bool Reads(const std::string& operation) {
 bool IsIo(const std::string& operation) {
     static const std::set<std::string> kOutputs = {"OUT", "OUTI", "OTIR", "OUTD", "OTDR"};
     return Reads(operation) || kOutputs.contains(operation);
-}
-
-int FlagOf(std::uint16_t af, std::size_t flag) {
-    return (af >> kFlagBits[flag]) & 1;
 }
 
 std::optional<int> RegisterValue(const std::string& name, const Registers& r) {
@@ -159,19 +156,12 @@ PlacedCase Place(const Instruction& instruction, std::uint64_t seed) {
     return placed;
 }
 
-// What the runs showed of one flag.
-struct FlagRecord {
-    bool kept = true, zero = true, one = true;
-    std::string notKept, notZero, notOne;
-    bool Constant() const { return kept || zero || one; }
-};
-
 class RowJudge {
 public:
     explicit RowJudge(const Row& row) : row_(row), instruction_(InstructionOf(row)) {}
 
     const Instruction& instruction() const { return instruction_; }
-    const std::array<FlagRecord, 6>& flags() const { return flags_; }
+    const std::array<FlagConstancy, 6>& flags() const { return flags_; }
     std::vector<std::string>& failures() { return failures_; }
 
     void Judge(const PlacedCase& placed, const R800Run& run) {
@@ -271,23 +261,9 @@ private:
 
     void RecordFlags(const PlacedCase& placed, const R800Run& run) {
         for (std::size_t flag = 0; flag < 6; ++flag) {
-            FlagRecord& record = flags_[flag];
-            const int was = FlagOf(placed.run.registers.af, flag);
-            const int is = FlagOf(run.after.af, flag);
             const auto state = [&] { return placed.run.registers.Text(); };
-            if (record.kept && is != was) {
-                record.kept = false;
-                record.notKept = "it went from " + std::to_string(was) + " to " +
-                                 std::to_string(is) + " in state " + state();
-            }
-            if (record.zero && is != 0) {
-                record.zero = false;
-                record.notZero = "it was 1 after state " + state();
-            }
-            if (record.one && is != 1) {
-                record.one = false;
-                record.notOne = "it was 0 after state " + state();
-            }
+            flags_[flag].Take(FlagOf(placed.run.registers.af, flag), FlagOf(run.after.af, flag),
+                              state);
         }
     }
 
@@ -362,7 +338,7 @@ private:
 
     const Row& row_;
     Instruction instruction_;
-    std::array<FlagRecord, 6> flags_;
+    std::array<FlagConstancy, 6> flags_;
     std::vector<std::string> failures_;
     std::set<std::string> reported_;
     std::array<int, 2> outcomeRuns_{}, timedRuns_{};
@@ -389,17 +365,11 @@ void JudgeFlags(std::vector<RowJudge>& judges, std::vector<std::string>& failure
     for (RowJudge& judge : judges) {
         const Row& row = *judge.instruction().row;
         for (std::size_t flag = 0; flag < 6 && row.flags.size() == 6; ++flag) {
-            const FlagRecord& record = judge.flags()[flag];
+            const FlagConstancy& record = judge.flags()[flag];
             const char letter = row.flags[flag];
-            std::string wrong;
-            if (letter == '-' && !record.kept) {
-                wrong = record.notKept;
-            } else if (letter == '0' && !record.zero) {
-                wrong = record.notZero;
-            } else if (letter == '1' && !record.one) {
-                wrong = record.notOne;
-            } else if (std::string_view("*VPI").find(letter) != std::string_view::npos &&
-                       record.kept && !familyChanged[Family(judge)][flag]) {
+            std::string wrong = record.Contradiction(letter);
+            if (std::string_view("*VPI").find(letter) != std::string_view::npos && record.kept &&
+                !familyChanged[Family(judge)][flag]) {
                 wrong = "no run of a row of " + Family(judge) + " changes it";
             }
             if (!wrong.empty()) {

@@ -1,12 +1,10 @@
 #include "shared/binutils_check.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
-#include <sstream>
 
+#include "shared/binutils_runs.h"
 #include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
@@ -218,39 +216,6 @@ std::string Normalised(std::string text, const Row& row, std::size_t address) {
                        });
 }
 
-// A path for the shell, whatever its characters.
-std::string Quoted(const std::filesystem::path& path) {
-    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
-}
-
-int RunTool(const std::string& command) {
-    return std::system(command.c_str());
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Of each line of `text` that `line` matches: its first group, a line number, and its second,
-// the text that line gives, without trailing blanks.
-std::map<std::size_t, std::string> TextsByLineNumber(const std::string& text,
-                                                     const std::regex& line) {
-    std::map<std::size_t, std::string> texts;
-    std::istringstream lines(text);
-    for (std::string current; std::getline(lines, current);) {
-        std::smatch match;
-        if (std::regex_match(current, match, line)) {
-            std::string found = match[2];
-            found.erase(found.find_last_not_of(' ') + 1);
-            texts[std::stoul(match[1])] = found;
-        }
-    }
-    return texts;
-}
-
 class DialectChecker {
 public:
     DialectChecker(const Dialect& dialect, std::vector<const Row*> rows,
@@ -291,44 +256,24 @@ private:
     // Every row's filled opcode in one blob, four NOPs after each, so that a row which the
     // disassembler reads shorter or longer than the catalogue leaves the next row in step.
     void Disassemble() {
-        std::vector<std::uint8_t> blob;
-        std::vector<std::size_t> addresses;
+        std::vector<std::vector<std::uint8_t>> opcodes;
         for (const Row* row : rows_) {
-            addresses.push_back(blob.size());
-            const std::vector<std::uint8_t> bytes = HexBytes(Filled(row->opcode));
-            blob.insert(blob.end(), bytes.begin(), bytes.end());
-            blob.insert(blob.end(), 4, 0x00);
+            opcodes.push_back(HexBytes(Filled(row->opcode)));
         }
-        const std::filesystem::path input = folder_ / "rows.bin";
-        const std::filesystem::path output = folder_ / "rows.dis";
-        std::ofstream(input, std::ios::binary)
-            .write(reinterpret_cast<const char*>(blob.data()),
-                   static_cast<std::streamsize>(blob.size()));
-        const std::string command = std::string(KESTRINE_Z80_OBJDUMP) + " -D -z -b binary -m " +
-                                    dialect_.disassemblerMachine + " " + Quoted(input) + " > " +
-                                    Quoted(output);
-        if (RunTool(command) != 0) {
-            failures_.push_back(command + ": failed");
+        const Disassembly disassembly =
+            DisassembleInStep(opcodes, std::vector<std::uint8_t>(4, 0x00),
+                              dialect_.disassemblerMachine, folder_ / "rows");
+        if (!disassembly.ran) {
+            failures_.push_back(disassembly.command + ": failed");
             return;
         }
-        // "  1a:\tdd cb 15 46 \tbit 0,(ix+21)"
-        const std::regex line(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(.*)$)");
-        std::map<std::size_t, std::pair<std::size_t, std::string>> decoded;
-        std::istringstream lines(ReadText(output));
-        for (std::string text; std::getline(lines, text);) {
-            std::smatch match;
-            if (std::regex_match(text, match, line)) {
-                decoded[std::stoul(match[1], nullptr, 16)] = {match[2].length() / 3, match[3]};
-            }
-        }
         for (std::size_t i = 0; i < rows_.size(); ++i) {
-            CheckDisassembly(*rows_[i], addresses[i], decoded);
+            CheckDisassembly(*rows_[i], disassembly.addresses[i], disassembly.byAddress);
         }
     }
 
-    void CheckDisassembly(
-        const Row& row, std::size_t address,
-        const std::map<std::size_t, std::pair<std::size_t, std::string>>& decoded) {
+    void CheckDisassembly(const Row& row, std::size_t address,
+                          const std::map<std::size_t, DisassembledLine>& decoded) {
         const std::size_t tokens = row.OpcodeTokens().size();
         if (static_cast<std::size_t>(row.bytes) != tokens) {
             Fail(row, "bytes " + std::to_string(row.bytes) + ": the opcode has " +
@@ -371,29 +316,16 @@ private:
     // Every row's mnemonic on a line of its own, line i + 1 for row i; the listing gives the
     // bytes of each line and the error messages name the line.
     void Assemble() {
-        const std::filesystem::path source = folder_ / "rows.s";
-        const std::filesystem::path listing = folder_ / "rows.lst";
-        const std::filesystem::path errors = folder_ / "rows.err";
-        {
-            std::ofstream out(source);
-            for (const Row* row : rows_) {
-                out << '\t' << AssemblerLine(*row) << '\n';
-            }
+        std::vector<std::string> lines;
+        for (const Row* row : rows_) {
+            lines.push_back(AssemblerLine(*row));
         }
-        // Rows that binutils does not know make it fail; their lines are named below.
-        RunTool(std::string(KESTRINE_Z80_AS) + " -march=" + dialect_.assemblerCpu +
-                " -a=" + Quoted(listing) + " -o " + Quoted(folder_ / "rows.o") + " " +
-                Quoted(source) + " 2> " + Quoted(errors));
-        const std::map<std::size_t, std::string> assembled = TextsByLineNumber(
-            ReadText(listing),
-            std::regex(R"(^\s*([0-9]+) [0-9a-f?]{4} ((?:[0-9A-F]{2} ?)+)\s*\t.*$)"));
-        const std::map<std::size_t, std::string> messages =
-            TextsByLineNumber(ReadText(errors), std::regex(R"(^[^:]*:([0-9]+): (.*)$)"));
+        // Rows that binutils does not know make it fail, with a message on their line that
+        // CheckAssembly expects.
+        const std::vector<AssembledLine> assembled =
+            AssembleLines(lines, dialect_.assemblerCpu, folder_ / "rows");
         for (std::size_t i = 0; i < rows_.size(); ++i) {
-            const auto bytes = assembled.find(i + 1);
-            const auto message = messages.find(i + 1);
-            CheckAssembly(*rows_[i], bytes == assembled.end() ? "" : bytes->second,
-                          message == messages.end() ? "" : message->second);
+            CheckAssembly(*rows_[i], assembled[i].bytes, assembled[i].message);
         }
     }
 

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrine::catalogue_checks {
-
-// The flags of the catalogue's six-character column, in its order, and their bits in F.
-inline constexpr std::array<const char*, 6> kFlagNames = {"C", "N", "P/V", "H", "Z", "S"};
-inline constexpr std::array<int, 6> kFlagBits = {0, 1, 2, 4, 6, 7};
 
 // One row of a catalogue file, as the tests read it.
 struct Row {

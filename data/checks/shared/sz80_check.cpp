@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "shared/cpu_model.h"
+#include "shared/flag_record.h"
 #include "shared/sz80_runner.h"
 #include "shared/text.h"
 #include "shared/z80ex_machine.h"

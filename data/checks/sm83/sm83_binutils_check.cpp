@@ -1,12 +1,10 @@
 #include "sm83/sm83_binutils_check.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
+#include "shared/binutils_runs.h"
 #include "shared/text.h"
 
 namespace kestrine::catalogue_checks {
@@ -111,19 +109,14 @@ std::string FilledOpcode(const Row& row) {
     return filled;
 }
 
-int RunTool(const std::string& command) {
-    return std::system(command.c_str());
-}
-
-std::string Quoted(const std::filesystem::path& path) {
-    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The filled opcode's bytes, every token read as hex, so that a malformed one ("0") still takes
+// its place in the blob and objdump shows what the cell makes of the row.
+std::vector<std::uint8_t> FilledBytes(const Row& row) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& byte : Words(FilledOpcode(row))) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16)));
+    }
+    return bytes;
 }
 
 class Sm83Binutils {
@@ -147,44 +140,23 @@ private:
     // Every row's filled opcode in one blob, four NOPs after each, so that a row read shorter or
     // longer leaves the next in step.
     void Disassemble() {
-        std::vector<std::uint8_t> blob;
-        std::vector<std::pair<const Row*, std::size_t>> placed;
+        std::vector<const Row*> placed;
+        std::vector<std::vector<std::uint8_t>> opcodes;
         for (const Row& row : rows_) {
             if (IsSpelling(row)) {
                 continue;  // one byte sequence, one disassembly: its main row's
             }
-            placed.emplace_back(&row, blob.size());
-            for (const std::string& byte : Words(FilledOpcode(row))) {
-                blob.push_back(static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16)));
-            }
-            blob.insert(blob.end(), 4, 0x00);
+            placed.push_back(&row);
+            opcodes.push_back(FilledBytes(row));
         }
-        const std::filesystem::path input = folder_ / "rows.bin";
-        const std::filesystem::path output = folder_ / "rows.dis";
-        std::ofstream(input, std::ios::binary)
-            .write(reinterpret_cast<const char*>(blob.data()),
-                   static_cast<std::streamsize>(blob.size()));
-        const std::string command = std::string(KESTRINE_Z80_OBJDUMP) +
-                                    " -D -z -b binary -m gbz80 " + Quoted(input) + " > " +
-                                    Quoted(output);
-        if (RunTool(command) != 0) {
-            failures_.push_back(command + ": failed");
+        const Disassembly disassembly = DisassembleInStep(
+            opcodes, std::vector<std::uint8_t>(4, 0x00), "gbz80", folder_ / "rows");
+        if (!disassembly.ran) {
+            failures_.push_back(disassembly.command + ": failed");
             return;
         }
-        // "  1a:\tcb 46       \tbit 0,(hl)"
-        const std::regex line(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(.*)$)");
-        std::map<std::size_t, std::pair<std::size_t, std::string>> decoded;
-        std::istringstream lines(ReadText(output));
-        for (std::string text; std::getline(lines, text);) {
-            std::smatch match;
-            if (std::regex_match(text, match, line)) {
-                std::string found = match[3];
-                found.erase(found.find_last_not_of(' ') + 1);
-                decoded[std::stoul(match[1], nullptr, 16)] = {match[2].length() / 3, found};
-            }
-        }
-        for (const auto& [row, address] : placed) {
-            CheckDisassembly(*row, address, decoded);
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            CheckDisassembly(*placed[i], disassembly.addresses[i], disassembly.byAddress);
         }
     }
 
@@ -209,9 +181,8 @@ private:
         return line;
     }
 
-    void CheckDisassembly(
-        const Row& row, std::size_t address,
-        const std::map<std::size_t, std::pair<std::size_t, std::string>>& decoded) {
+    void CheckDisassembly(const Row& row, std::size_t address,
+                          const std::map<std::size_t, DisassembledLine>& decoded) {
         const auto found = decoded.find(address);
         if (found == decoded.end()) {
             Fail(row,
@@ -239,31 +210,17 @@ private:
 
     // Every row's mnemonic on a line of its own, line i + 1 for row i.
     void Assemble() {
-        const std::filesystem::path source = folder_ / "rows.s";
-        const std::filesystem::path listing = folder_ / "rows.lst";
-        const std::filesystem::path errors = folder_ / "rows.err";
         std::vector<const Row*> assembled;
-        {
-            std::ofstream out(source);
-            for (const Row& row : rows_) {
-                if (row.Marker() != '/') {  // an unused byte has no mnemonic to assemble
-                    out << '\t' << AssemblerLine(row) << '\n';
-                    assembled.push_back(&row);
-                }
+        std::vector<std::string> lines;
+        for (const Row& row : rows_) {
+            if (row.Marker() != '/') {  // an unused byte has no mnemonic to assemble
+                assembled.push_back(&row);
+                lines.push_back(AssemblerLine(row));
             }
         }
-        RunTool(std::string(KESTRINE_Z80_AS) + " -march=gbz80 -a=" + Quoted(listing) + " -o " +
-                Quoted(folder_ / "rows.o") + " " + Quoted(source) + " 2> " + Quoted(errors));
-        const std::map<std::size_t, std::string> bytes =
-            TextsByLine(ReadText(listing),
-                        std::regex(R"(^\s*([0-9]+) [0-9a-f?]{4} ((?:[0-9A-F]{2} ?)+)\s*\t.*$)"));
-        const std::map<std::size_t, std::string> messages =
-            TextsByLine(ReadText(errors), std::regex(R"(^[^:]*:([0-9]+): (.*)$)"));
+        const std::vector<AssembledLine> made = AssembleLines(lines, "gbz80", folder_ / "rows");
         for (std::size_t i = 0; i < assembled.size(); ++i) {
-            const auto made = bytes.find(i + 1);
-            const auto message = messages.find(i + 1);
-            CheckAssembly(*assembled[i], made == bytes.end() ? "" : made->second,
-                          message == messages.end() ? "" : message->second);
+            CheckAssembly(*assembled[i], made[i].bytes, made[i].message);
         }
     }
 
@@ -282,21 +239,6 @@ private:
         } else if (!right) {
             Fail(row, where + "to " + bytes + ", not to the opcode " + FilledOpcode(row));
         }
-    }
-
-    static std::map<std::size_t, std::string> TextsByLine(const std::string& text,
-                                                          const std::regex& line) {
-        std::map<std::size_t, std::string> texts;
-        std::istringstream lines(text);
-        for (std::string current; std::getline(lines, current);) {
-            std::smatch match;
-            if (std::regex_match(current, match, line)) {
-                std::string found = match[2];
-                found.erase(found.find_last_not_of(' ') + 1);
-                texts[std::stoul(match[1])] = found;
-            }
-        }
-        return texts;
     }
 
     const std::vector<Row>& rows_;

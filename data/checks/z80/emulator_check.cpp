@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cpc/cpc_gate_array.h"
+#include "shared/flag_record.h"
 #include "shared/row_states.h"
 #include "shared/text.h"
 #include "shared/z80ex_machine.h"
@@ -18,7 +19,6 @@ namespace kestrine::catalogue_checks {
 
 namespace {
 
-// The flags in the catalogue's order C N P/V H Z S, as bits of F.
 constexpr std::string_view kChangingLetters = "*VPI?";
 const std::set<std::string> kArithmetic = {"ADD", "ADC", "SUB", "SBC", "CP"};
 // The operations that name only their source operand and leave the result in A.
@@ -26,10 +26,6 @@ const std::set<std::string> kOnAccumulator = {"AND", "XOR", "OR", "SUB", "CP"};
 
 bool Parity(int value) {
     return __builtin_parity(static_cast<unsigned>(value) & 0xFF) == 0;
-}
-
-int FlagOf(std::uint16_t af, std::size_t flag) {
-    return (af >> kFlagBits[flag]) & 1;
 }
 
 // Registers and memory as one moment of a run shows them.
@@ -182,13 +178,10 @@ std::optional<std::array<int, 6>> BlockIoFlags(const Instruction& instruction,
 }
 
 // What the runs showed of one flag, with the first state that broke each constancy.
-struct FlagRecord {
-    bool kept = true, zero = true, one = true;
+struct FlagRecord : FlagConstancy {
     int runs = 0;
-    std::string notKept, notZero, notOne;
     std::string ruleBroken;  // the first run that broke the P/V letter's rule or the block I/O rule
 
-    bool Constant() const { return kept || zero || one; }
     std::string Shown() const {
         return kept ? "never changed" : zero ? "always 0" : one ? "always 1" : "changed";
     }
@@ -311,21 +304,8 @@ private:
         for (std::size_t flag = 0; flag < 6; ++flag) {
             FlagRecord& record = report_.flags[flag];
             ++record.runs;
-            const int was = FlagOf(before.af, flag);
             const int is = FlagOf(run.after.af, flag);
-            if (record.kept && is != was) {
-                record.kept = false;
-                record.notKept = "it went from " + std::to_string(was) + " to " +
-                                 std::to_string(is) + " in state " + state();
-            }
-            if (record.zero && is != 0) {
-                record.zero = false;
-                record.notZero = "it was 1 after state " + state();
-            }
-            if (record.one && is != 1) {
-                record.one = false;
-                record.notOne = "it was 0 after state " + state();
-            }
+            record.Take(FlagOf(before.af, flag), is, state);
             std::optional<int> expected;
             std::string rule;
             if (blockIo) {
@@ -450,15 +430,9 @@ void JudgeFlags(const std::vector<RowReport>& reports, std::vector<std::string>&
             const char letter = letters[flag];
             const std::string where = report.row->Name() + ": flags " + letters + ", " +
                                       kFlagNames[flag] + " '" + letter + "': ";
-            std::string wrong;
-            if (letter == '-' && !record.kept) {
-                wrong = record.notKept;
-            } else if (letter == '0' && !record.zero) {
-                wrong = record.notZero;
-            } else if (letter == '1' && !record.one) {
-                wrong = record.notOne;
-            } else if (kChangingLetters.find(letter) != std::string_view::npos &&
-                       record.Constant() && !familyChanged[flag]) {
+            std::string wrong = record.Contradiction(letter);
+            if (kChangingLetters.find(letter) != std::string_view::npos && record.Constant() &&
+                !familyChanged[flag]) {
                 wrong = "all " + std::to_string(record.runs) + " runs show it " + record.Shown() +
                         ", as in every row of " + report.shape + " with these flags";
             } else if (kChangingLetters.find(letter) == std::string_view::npos &&
