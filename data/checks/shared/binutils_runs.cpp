@@ -40,10 +40,6 @@ std::map<std::size_t, DisassembledLine> DisassembledLines(const std::string& lis
 
 }  // namespace
 
-std::string ShellQuoted(const std::filesystem::path& path) {
-    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
-}
-
 std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::stringstream text;

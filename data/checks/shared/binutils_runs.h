@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrine::catalogue_checks {
+#include "shared/text.h"
 
-// A path for the shell, whatever its characters.
-std::string ShellQuoted(const std::filesystem::path& path);
+namespace kestrine::catalogue_checks {
 
 // The whole text of a file; empty when there is none.
 std::string ReadText(const std::filesystem::path& file);

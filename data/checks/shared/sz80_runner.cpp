@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -33,10 +32,6 @@ std::string Mark(Section section, std::size_t number = 0) {
 // A number as sz80's commands take it.
 std::string Sz80Number(unsigned value) {
     return "0x" + Hex(value, 1);
-}
-
-std::string Quoted(const std::filesystem::path& path) {
-    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
 }
 
 // How many addresses from `first` on go up one by one: the length of one `fill` or `dump`.
@@ -274,7 +269,8 @@ bool RunShard(const std::string& cpuType, const std::vector<Sz80Case>& cases, st
     }
     // -b: no colour codes in the output; stdin closed, so that sz80 ends after the file.
     const std::string command = std::string(KESTRINE_SZ80) + " -b -t " + cpuType + " -C " +
-                                Quoted(commands) + " < /dev/null > " + Quoted(output) + " 2>&1";
+                                ShellQuoted(commands) + " < /dev/null > " + ShellQuoted(output) +
+                                " 2>&1";
     return std::system(command.c_str()) == 0;
 }
 

@@ -1,9 +1,14 @@
 #include "shared/text.h"
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 namespace kestrine::catalogue_checks {
+
+std::string ShellQuoted(const std::filesystem::path& path) {
+    return "'" + std::regex_replace(path.string(), std::regex("'"), R"('\'')") + "'";
+}
 
 std::string Hex(unsigned value, int digits) {
     char text[16];

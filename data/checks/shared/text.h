@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace kestrine::catalogue_checks {
+
+// A path for the shell, whatever its characters.
+std::string ShellQuoted(const std::filesystem::path& path);
 
 // `value` in `digits` upper-case hex digits, the way the catalogue writes a byte: "ED".
 std::string Hex(unsigned value, int digits = 2);
