@@ -50,7 +50,7 @@ public:
         if (down && known_ && (!down_ || releaseAfterPoll_)) {
             KeyPressed();
         } else if (down) {
-            down_ = true;
+            KeyRepeated();
         } else if (down_) {
             KeyReleased();
         }
